@@ -52,13 +52,14 @@ void CatalogCommandSet::DownloadSong(const CommandInputs& inputs) {
 
 void CatalogCommandSet::ResolveMvAddresses() {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
-    (void)ResolveMvRow(results_, row, qualities_, services_);
+    (void)ResolveMvRow(results_, row, qualities_, services_, &mvTags_);
 }
 
 void CatalogCommandSet::DownloadMv(const CommandInputs& inputs) {
     const TakenRow row = TakeSelectedRow(qualities_, MvQualityColumn::kCount);
     (void)StartMvDownload(qualities_, row,
-                          {inputs.folder, inputs.keyword, &downloader_, &mvProgress_, {}});
+                          {inputs.folder, inputs.keyword, &downloader_, &mvProgress_, {}},
+                          mvTags_.Find(row.id));
 }
 
 void CatalogCommandSet::PreviewMv() {

@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogCommands.h"
 #include "catalog/CatalogSearch.h"
+#include "catalog/RowTags.h"
 #include "catalog/SearchSession.h"
 #include "download/MultiPartDownloader.h"
 #include "download/RowProgress.h"
@@ -46,6 +47,7 @@ private:
     SearchSession session_;
     RowProgress songProgress_;
     RowProgress mvProgress_;
+    MvTagBook mvTags_;  // the singer and title each quality row's file is tagged with
     // Last, so that it goes first: its jobs report into the progress writers above.
     MultiPartDownloader downloader_;
 };

@@ -2,6 +2,7 @@
 
 #include "catalog/Columns.h"
 #include "catalog/FileNames.h"
+#include "catalog/RowTags.h"
 #include "catalog/SongCommands.h"
 #include "download/ProgressText.h"
 
@@ -20,11 +21,20 @@ ProgressCallback RowCallback(const TakenRow& row, const DownloadTarget& target,
     };
 }
 
+// Tags the complete file before it takes its name. What the tagging finds changes nothing
+// for the download: a file that cannot be tagged is saved as it came.
+BeforeCommit Tagging(const MediaTags& tags) {
+    if (tags.Empty()) return {};
+    return [tags](const std::filesystem::path& file) { (void)WriteMissingTags(file, tags); };
+}
+
 int32_t Start(RowList& list, const TakenRow& row, int32_t statusColumn, const Text& address,
-              Text path, const DownloadTarget& target, const std::function<void()>& onFailure) {
+              Text path, const DownloadTarget& target, const std::function<void()>& onFailure,
+              const MediaTags& tags) {
     int32_t job = -1;
     if (target.downloader && !target.folder.empty() && !address.empty()) {
-        job = target.downloader->Start(address, path, 1, RowCallback(row, target, onFailure), 1);
+        job = target.downloader->Start(address, path, 1, RowCallback(row, target, onFailure), 1,
+                                       Tagging(tags));
     }
     if (job < 0) {
         list.SetCellOfRow(row.id, statusColumn, DownloadFailedText());
@@ -42,13 +52,15 @@ int32_t StartSongDownload(RowList& results, const TakenRow& row, const DownloadT
     const auto forgetAddress = [&results, rowId = row.id] {
         results.SetCellOfRow(rowId, SongColumn::kAddress, "");
     };
-    return Start(results, row, SongColumn::kStatus, address, path, target, forgetAddress);
+    return Start(results, row, SongColumn::kStatus, address, path, target, forgetAddress,
+                 ResultRowTags(row.cells));
 }
 
-int32_t StartMvDownload(RowList& qualities, const TakenRow& row, const DownloadTarget& target) {
+int32_t StartMvDownload(RowList& qualities, const TakenRow& row, const DownloadTarget& target,
+                        const MediaTags& mvTags) {
     const Text path = MvFilePath(target.folder, row.Cell(MvQualityColumn::kLabel), target.keyword);
     return Start(qualities, row, MvQualityColumn::kStatus, row.Cell(MvQualityColumn::kAddress),
-                 path, target, {});
+                 path, target, {}, mvTags);
 }
 
 }  // namespace tunelark

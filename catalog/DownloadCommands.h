@@ -8,6 +8,7 @@
 #include "download/RowProgress.h"
 #include "platform/RowList.h"
 #include "platform/ServiceConfig.h"
+#include "tags/MediaTags.h"
 #include "text/Text.h"
 
 namespace tunelark {
@@ -22,15 +23,18 @@ struct DownloadTarget {
 };
 
 // "立即下载" on a taken result row (meant for a worker thread): obtains the row's address
-// (cached or resolved), saves it as <folder>\<artist>《<keyword>》.MP3 with one connection.
+// (cached or resolved), saves it as <folder>\<artist>《<keyword>》.MP3 with one connection,
+// and writes the row's artist and title into the file's tags before it takes that name.
 // Returns the job number, or -1 when nothing started; then the row's status reads
 // "下载失败，请重试！". Whenever the download fails the row's cached address is emptied, so the
 // next attempt resolves a fresh one (addresses expire).
 int32_t StartSongDownload(RowList& results, const TakenRow& row, const DownloadTarget& target,
                           const ServiceConfig& services = Services());
 
-// "下载MV到本地" on a taken quality row: saves its address as <folder>\<label>《<keyword>》.MP4.
-// Returns the job number, or -1 (status "下载失败，请重试！").
-int32_t StartMvDownload(RowList& qualities, const TakenRow& row, const DownloadTarget& target);
+// "下载MV到本地" on a taken quality row: saves its address as <folder>\<label>《<keyword>》.MP4,
+// tagged with the MV's singer and title (mvTags). Returns the job number, or -1 (status
+// "下载失败，请重试！").
+int32_t StartMvDownload(RowList& qualities, const TakenRow& row, const DownloadTarget& target,
+                        const MediaTags& mvTags = {});
 
 }  // namespace tunelark

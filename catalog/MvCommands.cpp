@@ -9,17 +9,19 @@ constexpr const char* kResolved = "\xBD\xE2\xCE\xF6\xCD\xEA\xB3\xC9";  // 解析
 
 }  // namespace
 
-void AppendQualities(RowList& qualities, const std::vector<MvQuality>& found) {
+void AppendQualities(RowList& qualities, const std::vector<MvQuality>& found, MvTagBook* book,
+                     const MediaTags& mvTags) {
     for (const MvQuality& quality : found) {
         const int32_t row = qualities.Append(quality.label);
         qualities.SetCell(row, MvQualityColumn::kAddress, quality.address);
+        if (book) book->Remember(qualities.RowId(row), mvTags);
     }
 }
 
 std::vector<MvQuality> ResolveMvRow(RowList& results, const TakenRow& row, RowList& qualities,
-                                    const ServiceConfig& services) {
+                                    const ServiceConfig& services, MvTagBook* book) {
     std::vector<MvQuality> found = ResolveMvAddresses(row.Cell(SongColumn::kPageLink), services);
-    AppendQualities(qualities, found);
+    AppendQualities(qualities, found, book, ResultRowTags(row.cells));
     results.SetCellOfRow(row.id, SongColumn::kStatus, kResolved);
     return found;
 }

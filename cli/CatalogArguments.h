@@ -8,10 +8,12 @@
 
 namespace tunelark::cli {
 
-// The arguments of the catalogue subcommands: words, "--mv", "--quality LABEL", "--dir DIR".
+// The arguments of the catalogue subcommands: words, "--mv", "--quality LABEL", "--dir DIR",
+// "--no-tags".
 struct CatalogArguments {
     std::vector<std::string> words;  // the positional arguments, UTF-8
     bool mv = false;
+    bool noTags = false;
     std::optional<std::string> quality;
     std::optional<std::string> folder;
 };

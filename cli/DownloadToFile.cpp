@@ -47,7 +47,8 @@ void PrintSaved(const Text& targetPath, const ProgressBar& bar, int64_t total) {
 
 }  // namespace
 
-int DownloadToFile(const Text& address, Text targetPath, int32_t threadLimit) {
+int DownloadToFile(const Text& address, Text targetPath, int32_t threadLimit,
+                   BeforeCommit beforeCommit) {
     Ending ending;
     ProgressBar bar(stderr);
     int64_t total = 0;
@@ -60,7 +61,7 @@ int DownloadToFile(const Text& address, Text targetPath, int32_t threadLimit) {
             total = totalBytes;
             ending.Set(status);
         },
-        1);
+        1, std::move(beforeCommit));
     if (job < 0) {
         std::fprintf(stderr, "tunelark-cli: cannot download %s: %s\n", address.c_str(),
                      downloader.FailureReason(1).c_str());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "download/BeforeCommit.h"
 #include "text/Text.h"
 
 namespace tunelark::cli {
@@ -10,7 +11,9 @@ namespace tunelark::cli {
 // Runs one download job to its end with a progress bar on stderr; Ctrl-C stops it and removes
 // its partial file. targetPath is a system path (a file, or a folder the server names the file
 // in). Prints where the file went, or why nothing was saved. Returns the exit status: kExitOk
-// only when every byte has arrived.
-[[nodiscard]] int DownloadToFile(const Text& address, Text targetPath, int32_t threadLimit);
+// only when every byte has arrived. `beforeCommit` runs on the complete file before it takes
+// its name.
+[[nodiscard]] int DownloadToFile(const Text& address, Text targetPath, int32_t threadLimit,
+                                 BeforeCommit beforeCommit = {});
 
 }  // namespace tunelark::cli

@@ -1,4 +1,4 @@
-// tunelark-cli get [--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR]
+// tunelark-cli get [--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR] [--no-tags]
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -9,11 +9,13 @@
 #include "catalog/Columns.h"
 #include "catalog/FileNames.h"
 #include "catalog/MvAddresses.h"
+#include "catalog/RowTags.h"
 #include "catalog/SongAddress.h"
 #include "cli/CatalogArguments.h"
 #include "cli/Commands.h"
 #include "cli/DownloadToFile.h"
 #include "platform/HostPath.h"
+#include "tags/MediaTags.h"
 #include "text/CodePage.h"
 
 namespace tunelark::cli {
@@ -25,6 +27,7 @@ constexpr const char* kDefaultFolder = "D:\\\xD2\xF4\xC0\xD6\xCF\xC2\xD4\xD8\xB5
 struct Download {
     Text address;
     Text path;
+    MediaTags tags;  // the result row's artist and title
 };
 
 int Fail(const std::string& message) {
@@ -74,7 +77,8 @@ std::optional<Download> SongDownload(const FoundRow& row, const Text& folder, co
         Fail("no address found for this song");
         return std::nullopt;
     }
-    return Download{address, SongFilePath(folder, row[SongColumn::kArtist], keyword)};
+    return Download{address, SongFilePath(folder, row[SongColumn::kArtist], keyword),
+                    ResultRowTags(row)};
 }
 
 std::optional<Download> MvDownload(const FoundRow& row, const Text& folder, const Text& keyword,
@@ -83,15 +87,51 @@ std::optional<Download> MvDownload(const FoundRow& row, const Text& folder, cons
     if (found.empty()) Fail("no address found for this MV");
     const auto chosen = ChooseQuality(found, quality);
     if (!chosen) return std::nullopt;
-    return Download{chosen->address, MvFilePath(folder, chosen->label, keyword)};
+    return Download{chosen->address, MvFilePath(folder, chosen->label, keyword),
+                    ResultRowTags(row)};
+}
+
+// What the tagging did, said after "saved ...".
+void PrintTagging(const TagResult& result) {
+    switch (result.outcome) {
+        case TagOutcome::Tagged:
+            std::fprintf(stderr, "tagged: %s\n", result.detail.c_str());
+            break;
+        case TagOutcome::AlreadyTagged:
+            std::fprintf(stderr, "tags: kept the file's own (%s)\n", result.detail.c_str());
+            break;
+        case TagOutcome::Untouched:
+            std::fprintf(stderr, "not tagged, saved as received: %s\n", result.detail.c_str());
+            break;
+        case TagOutcome::Failed:
+            std::fprintf(stderr, "tunelark-cli: tagging went wrong: %s\n", result.detail.c_str());
+            break;
+    }
+}
+
+// Downloads with the window's tagging, unless --no-tags, and says what the tagging did.
+int Save(const Download& download, bool tag) {
+    if (!tag) return DownloadToFile(download.address, download.path, 1);
+    TagResult tagging{TagOutcome::Untouched, "the download did not complete"};
+    // The job runs the tagging on its own thread and is over when DownloadToFile returns.
+    const int status =
+        DownloadToFile(download.address, download.path, 1,
+                       [&tagging, tags = download.tags](const std::filesystem::path& file) {
+                           tagging = WriteMissingTags(file, tags);
+                       });
+    if (status == kExitOk) PrintTagging(tagging);
+    return status;
 }
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: tunelark-cli get [--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR]\n"
+                 "usage: tunelark-cli get [--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR]"
+                 " [--no-tags]\n"
                  "  INDEX: the result's number (first column of search)\n"
                  "  LABEL: 432p, 540p, 720p or 1080p (default: the best found; --mv only)\n"
-                 "  DIR: an existing folder (default: the window's, D:\\音乐下载地址)\n");
+                 "  DIR: an existing folder (default: the window's, D:\\音乐下载地址)\n"
+                 "  the file is tagged with the result's artist and title; --no-tags saves the\n"
+                 "  bytes exactly as received\n");
     return kExitUsage;
 }
 
@@ -118,7 +158,7 @@ int RunGet(const std::vector<std::string>& arguments) {
     const auto download = parsed->mv ? MvDownload(row, *folder, keyword, parsed->quality)
                                      : SongDownload(row, *folder, keyword);
     if (!download) return kExitFailed;
-    return DownloadToFile(download->address, download->path, 1);
+    return Save(*download, !parsed->noTags);
 }
 
 }  // namespace tunelark::cli

@@ -20,6 +20,7 @@ DownloadJob::DownloadJob(JobSetup setup)
       threadLimit_(std::clamp(setup.threadLimit, 1, std::max(partCount_, 1))),
       callback_(std::move(setup.callback)),
       settings_(setup.settings),
+      beforeCommit_(std::move(setup.beforeCommit)),
       file_(std::move(setup.file)) {}
 
 DownloadJob::~DownloadJob() {
@@ -138,7 +139,9 @@ JobState DownloadJob::SettledState() {
 void DownloadJob::Finish() {
     writeBehind_.reset();
     std::string error;
-    const bool complete = SettledState() == JobState::Running && file_->Commit(error);
+    const bool running = SettledState() == JobState::Running;
+    if (running && beforeCommit_) beforeCommit_(file_->TemporaryPath());
+    const bool complete = running && file_->Commit(error);
     if (!error.empty()) Fail(error);
     file_.reset();
     pool_.Clear();

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "download/BeforeCommit.h"
 #include "download/DownloadSettings.h"
 #include "download/EasyPool.h"
 #include "download/JobState.h"
@@ -20,7 +21,7 @@
 namespace tunelark {
 
 // What a started job needs: its number, where the parts go, the length, the limit, the caller's
-// callback and the reserved file.
+// callback, the reserved file and what runs on it before it is committed (optional).
 struct JobSetup {
     int32_t number = 0;
     std::string partAddress;
@@ -29,6 +30,7 @@ struct JobSetup {
     ProgressCallback callback;
     std::unique_ptr<PartFile> file;
     DownloadSettings settings;
+    BeforeCommit beforeCommit;
 };
 
 // One download: a manager thread hands out the parts, one worker thread per part, at most
@@ -89,6 +91,7 @@ private:
     const int32_t threadLimit_;
     const ProgressCallback callback_;
     const DownloadSettings settings_;
+    const BeforeCommit beforeCommit_;
     std::unique_ptr<PartFile> file_;
     // The manager's; made before the first worker starts and ended after the last.
     std::unique_ptr<WriteBehind> writeBehind_;

@@ -23,10 +23,12 @@ MultiPartDownloader::~MultiPartDownloader() {
 }
 
 int32_t MultiPartDownloader::Start(const Text& address, Text& targetPath, int32_t threadLimit,
-                                   ProgressCallback callback, int32_t /*reserved*/) {
+                                   ProgressCallback callback, int32_t /*reserved*/,
+                                   BeforeCommit beforeCommit) {
     const int32_t number = ReserveJobNumber();
     ResolveTargetPath(address, targetPath, settings_);
-    return StartJob(number, address, targetPath, threadLimit, std::move(callback));
+    return StartJob(number, address, targetPath, threadLimit, std::move(callback),
+                    std::move(beforeCommit));
 }
 
 int32_t MultiPartDownloader::ReserveJobNumber() {
@@ -37,7 +39,8 @@ int32_t MultiPartDownloader::ReserveJobNumber() {
 }
 
 int32_t MultiPartDownloader::StartJob(int32_t number, const Text& address, const Text& targetPath,
-                                      int32_t threadLimit, ProgressCallback callback) {
+                                      int32_t threadLimit, ProgressCallback callback,
+                                      BeforeCommit beforeCommit) {
     const LengthProbeResult probe = ProbeLength(address, settings_);
     if (!probe.ok) return RecordStart(number, nullptr, probe.error);
     // A stop asked while the probe's reply came in (the program is closing) starts nothing.
@@ -45,9 +48,9 @@ int32_t MultiPartDownloader::StartJob(int32_t number, const Text& address, const
     std::string error;
     auto file = PartFile::Create(HostPath(targetPath), probe.length, error);
     if (!file) return RecordStart(number, nullptr, error);
-    auto job =
-        std::make_unique<DownloadJob>(JobSetup{number, probe.partAddress, probe.length, threadLimit,
-                                               std::move(callback), std::move(file), settings_});
+    auto job = std::make_unique<DownloadJob>(
+        JobSetup{number, probe.partAddress, probe.length, threadLimit, std::move(callback),
+                 std::move(file), settings_, std::move(beforeCommit)});
     if (!job->Launch(error)) return RecordStart(number, nullptr, error);
     return RecordStart(number, std::move(job), {});
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "download/BeforeCommit.h"
 #include "download/DownloadJob.h"
 #include "download/DownloadSettings.h"
 #include "download/ProgressCallback.h"
@@ -32,9 +33,11 @@ public:
     // path) is completed in place whatever the outcome. Returns the job's positive handle (its
     // number), or -1 when the job was not started; a failed start makes no report and leaves no
     // file. Inside a CancelScope whose stop is asked, the probes end at once and the start fails
-    // with the reason kCancelledReason. `reserved` is not read.
+    // with the reason kCancelledReason. `reserved` is not read. `beforeCommit`, when given,
+    // runs on the complete temporary file before it takes the target's name.
     [[nodiscard]] int32_t Start(const Text& address, Text& targetPath, int32_t threadLimit,
-                                ProgressCallback callback, int32_t reserved);
+                                ProgressCallback callback, int32_t reserved,
+                                BeforeCommit beforeCommit = {});
 
     // Each writes the job's state; false (doing nothing) for a number outside the table, a
     // failed start or a job that has ended.
@@ -56,7 +59,7 @@ public:
 private:
     int32_t ReserveJobNumber();
     int32_t StartJob(int32_t number, const Text& address, const Text& targetPath,
-                     int32_t threadLimit, ProgressCallback callback);
+                     int32_t threadLimit, ProgressCallback callback, BeforeCommit beforeCommit);
     int32_t RecordStart(int32_t number, std::unique_ptr<DownloadJob> job, std::string reason);
     bool Control(int32_t jobNumber, const std::function<bool(DownloadJob&)>& operation);
     void ControlAll(const std::function<bool(DownloadJob&)>& operation);

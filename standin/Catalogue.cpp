@@ -38,6 +38,15 @@ const std::vector<Song>& Songs() {
         {"228911", "北岛乐队", "远方的灯", 294, 87},
         {"228912", "林间雪", "夏夜", 262, 93},
         {"228913", "Milo Hart", "Silver Lining", 880, 85},
+        // For the tagging of saved songs: short files of their own kinds, and hard texts.
+        {"228914", "白鹭洲", "旧日回声", 311, 20, SongMedia::OwnTitle, "回声（母带）"},
+        {"228915", "噪点", "杂音样本", 0, 5, SongMedia::Noise},
+        {"228916", "Salt &amp; Pepper", "Rock &amp; Roll Tonight", 370, 20},
+        {"228917", "长歌者",
+         "在很远很远的地方有一首很长很长的歌在很远很远的地方有一首很长很长的歌"
+         "在很远很远的地方有一首很长很长的歌在很远很远的地方有一首很长很长的歌"
+         "在很远很远的地方有一首很长很长的歌在很远很远的地方有一首很长很长的歌",
+         415, 20},
     };
     return songs;
 }

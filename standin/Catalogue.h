@@ -7,6 +7,10 @@
 
 namespace tunelark::standin {
 
+// How a song's file is made: an MP3 without tags (as most services send them), an MP3 whose
+// ID3v2 tag already holds a title of its own, or random bytes that are no audio at all.
+enum class SongMedia { Untagged, OwnTitle, Noise };
+
 // The stand-in's built-in catalogue. Texts are UTF-8. Titles may hold "&nbsp;", as the music
 // service's titles do.
 struct Song {
@@ -15,6 +19,8 @@ struct Song {
     std::string title;
     int toneHz;   // the pitch of the generated audio
     int seconds;  // its length: 320 kbit/s for 80-100 s gives 3-4 MB
+    SongMedia media = SongMedia::Untagged;
+    std::string ownTitle = {};  // the title in the file's own tag (SongMedia::OwnTitle)
 };
 
 struct Mv {

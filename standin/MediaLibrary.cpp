@@ -16,7 +16,7 @@ namespace tunelark::standin {
 namespace {
 
 // Bumped whenever the way files are made changes, so old cached files are not served.
-constexpr std::string_view kGeneration = "v1";
+constexpr std::string_view kGeneration = "v2";
 constexpr int kMvSeconds = 6;
 
 // Runs a program without a shell; true when it exits with 0.
@@ -63,12 +63,23 @@ MediaLibrary::MediaLibrary(std::filesystem::path folder) : folder_(std::move(fol
 
 std::optional<std::filesystem::path> MediaLibrary::SongFile(const Song& song) {
     std::vector<std::string> arguments = FfmpegStart();
-    Append(arguments,
-           {"-f", "lavfi", "-i",
-            "sine=frequency=" + std::to_string(song.toneHz) +
-                ":sample_rate=44100:duration=" + std::to_string(song.seconds),
-            "-c:a", "libmp3lame", "-b:a", "320k", "-metadata", "title=" + PlainTitle(song.title),
-            "-metadata", "artist=" + song.artist, "-f", "mp3"});
+    const std::string seconds = std::to_string(song.seconds);
+    if (song.media == SongMedia::Noise) {
+        // White noise as raw bytes: nothing in it looks like a media file.
+        Append(arguments, {"-f", "lavfi", "-i", "anoisesrc=colour=white:seed=7:duration=" + seconds,
+                           "-c:a", "pcm_u8", "-f", "u8"});
+    } else {
+        Append(arguments, {"-f", "lavfi", "-i",
+                           "sine=frequency=" + std::to_string(song.toneHz) +
+                               ":sample_rate=44100:duration=" + seconds,
+                           "-c:a", "libmp3lame", "-b:a", "320k", "-map_metadata", "-1"});
+        if (song.media == SongMedia::OwnTitle) {
+            Append(arguments, {"-metadata", "title=" + song.ownTitle});
+        } else {
+            Append(arguments, {"-id3v2_version", "0"});  // no tag at all
+        }
+        Append(arguments, {"-f", "mp3"});
+    }
     return Ensure("song-" + song.id + "-" + std::string(kGeneration) + ".mp3", arguments);
 }
 
@@ -110,10 +121,8 @@ std::optional<std::filesystem::path> MediaLibrary::MvFile(const Mv& mv, std::str
                        "-shortest",
                        "-movflags",
                        "+faststart",
-                       "-metadata",
-                       "title=" + PlainTitle(mv.title),
-                       "-metadata",
-                       "artist=" + mv.artist,
+                       "-map_metadata",
+                       "-1",
                        "-f",
                        "mp4"});
     return Ensure(

@@ -1,0 +1,27 @@
+#include "catalog/RowTags.h"
+
+#include "catalog/Columns.h"
+
+namespace tunelark {
+
+MediaTags ResultRowTags(const std::vector<Text>& cells) {
+    const auto cell = [&cells](int32_t column) {
+        return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
+                                                          : Text();
+    };
+    return {cell(SongColumn::kArtist), cell(SongColumn::kTitle)};
+}
+
+void MvTagBook::Remember(uint64_t qualityRowId, const MediaTags& tags) {
+    if (qualityRowId == 0 || tags.Empty()) return;
+    std::lock_guard lock(mutex_);
+    tags_[qualityRowId] = tags;
+}
+
+MediaTags MvTagBook::Find(uint64_t qualityRowId) const {
+    std::lock_guard lock(mutex_);
+    const auto found = tags_.find(qualityRowId);
+    return found == tags_.end() ? MediaTags{} : found->second;
+}
+
+}  // namespace tunelark
