@@ -16,6 +16,7 @@
 #include "catalog/MvCommands.h"
 #include "platform/RowStore.h"
 #include "tests/standin/StandInProcess.h"
+#include "tests/tags/MediaChecks.h"
 
 namespace tunelark {
 namespace {
@@ -98,7 +99,10 @@ TEST_F(StandInEndToEnd, SongFromSearchToFile) {
     const fs::path file = folder_ / (GbkToUtf8(row.Cell(SongColumn::kArtist)) + "《凉凉》.MP3");
     const std::string bytes = ReadFile(file);
     EXPECT_GT(bytes.size(), 100'000u);
-    EXPECT_EQ(bytes, Served(address));
+    // Tagged with the row's artist and title in front of the audio the service sent.
+    EXPECT_TRUE(test::AfterId3v2(bytes) == Served(address)) << "the audio changed";
+    EXPECT_EQ(test::TagsOf(file).artist, GbkToUtf8(row.Cell(SongColumn::kArtist)));
+    EXPECT_EQ(test::TagsOf(file).title, GbkToUtf8(row.Cell(SongColumn::kTitle)));
     EXPECT_EQ(results_.Cell(0, SongColumn::kStatus), Gbk("下载完成"));
 
     // The address request as the stand-in logged it.
@@ -145,9 +149,11 @@ TEST_F(StandInEndToEnd, MvQualitiesAccumulateAndOneIsSavedByLabel) {
     const int32_t full = RowWithLinkEnding("id=5001");
     ASSERT_GE(liveOnly, 0);
     ASSERT_GE(full, 0);
+    MvTagBook book;
     (void)ResolveMvRow(results_, TakeRow(results_, liveOnly, SongColumn::kCount), qualities_,
-                       Config());
-    (void)ResolveMvRow(results_, TakeRow(results_, full, SongColumn::kCount), qualities_, Config());
+                       Config(), &book);
+    (void)ResolveMvRow(results_, TakeRow(results_, full, SongColumn::kCount), qualities_, Config(),
+                       &book);
     const char* labels[] = {"720p", "1080p", "432p", "540p", "720p", "1080p"};
     ASSERT_EQ(qualities_.RowCount(), 6);
     for (int32_t i = 0; i < 6; ++i)
@@ -156,12 +162,18 @@ TEST_F(StandInEndToEnd, MvQualitiesAccumulateAndOneIsSavedByLabel) {
 
     RowProgress progress(qualities_, MvQualityColumn::kStatus);
     JobEnd end;
-    ASSERT_GT(StartMvDownload(qualities_, TakeRow(qualities_, 4, MvQualityColumn::kCount),
-                              Target(end, progress)),
+    // Row 4 came from the second MV resolved: its file carries that MV's singer and title.
+    const TakenRow quality = TakeRow(qualities_, 4, MvQualityColumn::kCount);
+    ASSERT_GT(StartMvDownload(qualities_, quality, Target(end, progress), book.Find(quality.id)),
               0);
     ASSERT_EQ(end.Wait(), kReportDone);
-    EXPECT_EQ(ReadFile(folder_ / "720p《凉凉》.MP4"),
-              Served(qualities_.Cell(4, MvQualityColumn::kAddress)));
+    const fs::path file = folder_ / "720p《凉凉》.MP4";
+    const std::string served =
+        test::Mp4MediaData(Served(qualities_.Cell(4, MvQualityColumn::kAddress)));
+    EXPECT_GT(served.size(), 1'000'000u);
+    EXPECT_TRUE(test::Mp4MediaData(ReadFile(file)) == served) << "the media data changed";
+    EXPECT_EQ(test::TagsOf(file).artist, GbkToUtf8(results_.Cell(full, SongColumn::kArtist)));
+    EXPECT_EQ(test::TagsOf(file).title, GbkToUtf8(results_.Cell(full, SongColumn::kTitle)));
     EXPECT_EQ(qualities_.Cell(4, MvQualityColumn::kStatus), Gbk("下载完成"));
 }
 
