@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "JobEnd.h"
 #include "ReplayServer.h"
 #include "TestTexts.h"
 #include "catalog/CatalogCommandSet.h"
 #include "catalog/Columns.h"
 #include "download/ProgressText.h"
 #include "platform/RowStore.h"
+#include "tests/tags/MediaChecks.h"
 
 namespace tunelark {
 namespace {
@@ -120,6 +123,41 @@ TEST_F(CatalogCommandSetTest, SongDownloadRunsOnAWorkerIntoTheChosenFolder) {
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(file); }));
     EXPECT_EQ(std::filesystem::file_size(file), 300'000u);
     EXPECT_EQ(results_.Cell(row, SongColumn::kStatus), Gbk("下载完成"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(CatalogCommandSetTest, AnMvIsTaggedWithTheSingerAndTitleOfTheRowItWasResolvedFrom) {
+    const auto folder = test::PrivateTempPath("command-set-mv");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto made = folder / "made.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=64x48:"
+                           "duration=1 -f lavfi -i sine=duration=1 -shortest -map_metadata -1 "
+                           "-f mp4 '" +
+                           made.string() + "'")
+                              .c_str()),
+              0);
+    const std::string media = test::ReadFile(made);
+    ASSERT_FALSE(test::Mp4MediaData(media).empty());
+    server_.Reply("/media/mv.mp4", media, false, "video/mp4");
+    server_.Reply("/tool/jiexi/ajax/ajax.php",
+                  "{\"hcVideoUrl\":\"" + server_.Base() + "/media/mv.mp4\"}");
+    const int32_t row = results_.Append("1");
+    results_.SetCell(row, SongColumn::kArtist, Gbk("林间雪"));
+    results_.SetCell(row, SongColumn::kTitle, Gbk("凉凉"));
+    results_.SetCell(row, SongColumn::kPageLink, server_.Base() + "/mv/?id=9");
+    results_.SetSelectedRow(row);
+    commands_.ResolveMvAddresses();
+    ASSERT_TRUE(WaitFor([&] { return qualities_.RowCount() == 1; }));
+    results_.Clear();  // a new search meanwhile: the quality row still knows its MV
+    qualities_.SetSelectedRow(0);
+    commands_.DownloadMv({Gbk("凉凉"), folder.string()});
+    // The file takes its name once tagged.
+    const auto file = folder / "432p《凉凉》.MP4";
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(file); }));
+    EXPECT_EQ(test::TagsOf(file).artist, "林间雪");
+    EXPECT_EQ(test::TagsOf(file).title, "凉凉");
+    EXPECT_TRUE(test::Mp4MediaData(test::ReadFile(file)) == test::Mp4MediaData(media));
     std::filesystem::remove_all(folder);
 }
 
