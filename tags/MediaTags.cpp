@@ -1,10 +1,10 @@
 #include "tags/MediaTags.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "tags/MediaKind.h"
 #include "tags/TagWriters.h"
@@ -28,25 +28,24 @@ TagLib::String Unicode(const Text& text) {
 // worked. Where the system cannot set blocks aside this way, the write goes ahead unguarded.
 class GrowthRoom final {
 public:
-    GrowthRoom(const std::filesystem::path& file, int64_t room) : file_(file) {
+    GrowthRoom(const std::filesystem::path& file, int64_t room) {
 #ifdef __linux__
         fd_ = open(file.c_str(), O_WRONLY | O_CLOEXEC);
-        std::error_code error;
-        const auto size = std::filesystem::file_size(file, error);
-        ok_ = fd_ >= 0 && !error &&
-              fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(size), room) == 0;
-        if (!ok_ && fd_ >= 0 && (errno == EOPNOTSUPP || errno == ENOSYS)) ok_ = true;
+        struct stat status {};
+        if (fd_ < 0 || fstat(fd_, &status) != 0) return;
+        ok_ = fallocate(fd_, FALLOC_FL_KEEP_SIZE, status.st_size, static_cast<off_t>(room)) == 0 ||
+              errno == EOPNOTSUPP || errno == ENOSYS;
 #else
+        (void)file;
         (void)room;
         ok_ = true;
 #endif
     }
-    // Gives back what the tags did not use.
+    // Gives back what the tags did not use: the blocks past the file's new end.
     ~GrowthRoom() {
         if (fd_ < 0) return;
-        std::error_code error;
-        const auto size = std::filesystem::file_size(file_, error);
-        if (!error) (void)ftruncate(fd_, static_cast<off_t>(size));
+        struct stat status {};
+        if (fstat(fd_, &status) == 0) (void)ftruncate(fd_, status.st_size);
         close(fd_);
     }
     GrowthRoom(const GrowthRoom&) = delete;
@@ -57,7 +56,6 @@ public:
     }
 
 private:
-    const std::filesystem::path file_;
     int fd_ = -1;
     bool ok_ = false;
 };
@@ -89,7 +87,8 @@ TagResult WriteMissingTags(const std::filesystem::path& file, const MediaTags& t
     const UnicodeTags ours{Unicode(tags.artist), Unicode(tags.title)};
     const int64_t textBytes = static_cast<int64_t>(tags.artist.size() + tags.title.size());
     GrowthRoom room(file, kPaddingRoom + kTextRoom + 4 * textBytes);
-    if (!room.Ok()) return {TagOutcome::Untouched, "no room on the disk for the tags"};
+    if (!room.Ok())
+        return {TagOutcome::Untouched, "cannot set aside room on the disk for the tags"};
     return WriteKind(file, media, ours);
 }
 
