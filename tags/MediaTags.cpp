@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <vector>
 
+#include "tags/MediaData.h"
 #include "tags/MediaKind.h"
 #include "tags/TagWriters.h"
 #include "text/CodePage.h"
@@ -13,52 +16,85 @@
 namespace tunelark {
 namespace {
 
-// Room beyond the file's end for what a tag may add: TagLib pads a new ID3v2 tag by up to 1% of
-// the file (at most 1 MiB), and our texts are small.
-constexpr int64_t kPaddingRoom = 1 << 20;
-constexpr int64_t kTextRoom = 64 * 1024;
-
 TagLib::String Unicode(const Text& text) {
     return TagLib::String(GbkToUtf8(text), TagLib::String::UTF8);
 }
 
-// TagLib grows a file by moving its bytes towards the end in place; running out of disk half
-// way would leave neither the old file nor the new one. So the blocks the file may grow into
-// are set aside first, without changing its length, and the tags are written only when that
-// worked. Where the system cannot set blocks aside this way, the write goes ahead unguarded.
-class GrowthRoom final {
-public:
-    GrowthRoom(const std::filesystem::path& file, int64_t room) {
-#ifdef __linux__
-        fd_ = open(file.c_str(), O_WRONLY | O_CLOEXEC);
-        struct stat status {};
-        if (fd_ < 0 || fstat(fd_, &status) != 0) return;
-        ok_ = fallocate(fd_, FALLOC_FL_KEEP_SIZE, status.st_size, static_cast<off_t>(room)) == 0 ||
-              errno == EOPNOTSUPP || errno == ENOSYS;
-#else
-        (void)file;
-        (void)room;
-        ok_ = true;
-#endif
-    }
-    // Gives back what the tags did not use: the blocks past the file's new end.
-    ~GrowthRoom() {
-        if (fd_ < 0) return;
-        struct stat status {};
-        if (fstat(fd_, &status) == 0) (void)ftruncate(fd_, status.st_size);
-        close(fd_);
-    }
-    GrowthRoom(const GrowthRoom&) = delete;
-    GrowthRoom& operator=(const GrowthRoom&) = delete;
+TagResult Untouched(std::string why) {
+    return {TagOutcome::Untouched, std::move(why)};
+}
 
-    [[nodiscard]] bool Ok() const {
-        return ok_;
+// A copy of the file beside it, for TagLib to work on: TagLib moves a file's bytes in place
+// while it writes, so a full disk or a size limit half way would leave neither the old file
+// nor the new one. The copy goes when this does.
+class WorkingCopy final {
+public:
+    explicit WorkingCopy(const std::filesystem::path& file) : path_(file) {
+        path_ += ".tags";
+        std::error_code error;
+        ok_ = std::filesystem::copy_file(file, path_,
+                                         std::filesystem::copy_options::overwrite_existing, error);
     }
+    ~WorkingCopy() {
+        std::error_code error;
+        std::filesystem::remove(path_, error);
+    }
+    WorkingCopy(const WorkingCopy&) = delete;
+    WorkingCopy& operator=(const WorkingCopy&) = delete;
+
+    [[nodiscard]] bool Ok() const { return ok_; }
+    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
 
 private:
-    int fd_ = -1;
+    std::filesystem::path path_;
     bool ok_ = false;
 };
+
+bool WriteAll(int fd, const char* data, size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t written = pwrite(fd, data, size, offset);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+        offset += written;
+    }
+    return true;
+}
+
+enum class CopyBack { Done, NothingChanged, Broken };
+
+// Puts the tagged copy's bytes into the file itself (its name and the lock its download holds
+// stay with it). The file is first given the new length for real, so that the disk and any size
+// limit are met before a byte of it changes; after that only a failing disk can stop the write.
+CopyBack CopyInto(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    const int fd = open(to.c_str(), O_WRONLY | O_CLOEXEC);
+    struct stat status {};
+    std::error_code error;
+    const auto length = static_cast<off_t>(std::filesystem::file_size(from, error));
+    if (!in || fd < 0 || error || fstat(fd, &status) != 0) {
+        if (fd >= 0) close(fd);
+        return CopyBack::NothingChanged;
+    }
+    const off_t oldLength = status.st_size;
+    if (length > oldLength && posix_fallocate(fd, 0, length) != 0) {
+        (void)ftruncate(fd, oldLength);
+        close(fd);
+        return CopyBack::NothingChanged;
+    }
+    std::vector<char> buffer(1 << 20);
+    bool ok = true;
+    for (off_t offset = 0; ok && offset < length;) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<size_t>(in.gcount());
+        ok = got > 0 && WriteAll(fd, buffer.data(), got, offset);
+        offset += static_cast<off_t>(got);
+    }
+    ok = ok && ftruncate(fd, length) == 0;
+    close(fd);
+    return ok ? CopyBack::Done : CopyBack::Broken;
+}
 
 TagResult WriteKind(const std::filesystem::path& file, const SniffedMedia& media,
                     const UnicodeTags& ours) {
@@ -74,22 +110,32 @@ TagResult WriteKind(const std::filesystem::path& file, const SniffedMedia& media
         case MediaKind::Unknown:
             break;
     }
-    return {TagOutcome::Untouched, "not a kind of file we tag"};
+    return Untouched("not a kind of file we tag");
 }
 
 }  // namespace
 
 TagResult WriteMissingTags(const std::filesystem::path& file, const MediaTags& tags) {
-    if (tags.Empty()) return {TagOutcome::Untouched, "nothing to write"};
+    if (tags.Empty()) return Untouched("nothing to write");
     const SniffedMedia media = SniffMedia(file);
-    if (media.kind == MediaKind::Unknown)
-        return {TagOutcome::Untouched, "not a kind of file we tag"};
-    const UnicodeTags ours{Unicode(tags.artist), Unicode(tags.title)};
-    const int64_t textBytes = static_cast<int64_t>(tags.artist.size() + tags.title.size());
-    GrowthRoom room(file, kPaddingRoom + kTextRoom + 4 * textBytes);
-    if (!room.Ok())
-        return {TagOutcome::Untouched, "cannot set aside room on the disk for the tags"};
-    return WriteKind(file, media, ours);
+    if (media.kind == MediaKind::Unknown) return Untouched("not a kind of file we tag");
+    const WorkingCopy copy(file);
+    if (!copy.Ok()) return Untouched("no room for a working copy beside the file");
+    TagResult result = WriteKind(copy.Path(), media, {Unicode(tags.artist), Unicode(tags.title)});
+    if (result.outcome == TagOutcome::Failed) return Untouched(result.detail);
+    if (result.outcome != TagOutcome::Tagged) return result;
+    if (!SameMediaData(file, copy.Path(), media.kind)) {
+        return Untouched("the tagged copy did not keep the media data");
+    }
+    switch (CopyInto(copy.Path(), file)) {
+        case CopyBack::Done:
+            return result;
+        case CopyBack::NothingChanged:
+            return Untouched("no room on the disk for the tags");
+        case CopyBack::Broken:
+            break;
+    }
+    return {TagOutcome::Failed, "writing the tagged file back failed half way"};
 }
 
 }  // namespace tunelark
