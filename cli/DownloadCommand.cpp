@@ -1,7 +1,9 @@
 // tunelark-cli download URL PATH [--threads N]
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -67,7 +69,9 @@ std::optional<Target> ChooseTarget(const std::string& path) {
     const std::filesystem::path file(path);
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     if (!std::filesystem::is_directory(folder, error)) {
-        std::fprintf(stderr, "tunelark-cli: no such folder: %s\n", folder.c_str());
+        const std::string reason = error ? error.message() : std::strerror(ENOTDIR);
+        std::fprintf(stderr, "tunelark-cli: cannot save in %s: %s\n", folder.c_str(),
+                     reason.c_str());
         return std::nullopt;
     }
     const Text text = Utf8ToGbk(path);

@@ -56,7 +56,7 @@ std::optional<ConfigFile> ReadConfigFile(const std::filesystem::path& path, std:
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!std::filesystem::is_regular_file(path, error) || !in) {
         problem = path.string() + ": cannot be read; using the defaults";
         return ConfigFile{};
     }

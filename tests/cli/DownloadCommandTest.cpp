@@ -78,7 +78,9 @@ TEST_F(DownloadCommandTest, PathIsTheFileUnlessItIsAFolder) {
     EXPECT_EQ(folder_.Names(), std::vector<std::string>{"dir.d"}) << "nothing else left behind";
     const CliRun missing = Cli("download " + server_.Url() + " " + Out("no/such"));
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.messages.find("no such folder: " + Out("no")), std::string::npos);
+    EXPECT_NE(missing.messages.find("cannot save in " + Out("no") + ": No such file"),
+              std::string::npos)
+        << missing.messages;
 }
 
 TEST_F(DownloadCommandTest, FailuresSayWhyAndSaveNothing) {
