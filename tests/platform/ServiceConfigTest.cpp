@@ -93,6 +93,12 @@ TEST_F(ServiceConfigTest, MalformedFileIsReportedWithItsLineAndIgnored) {
             << settings.reports[0];
         EXPECT_EQ(settings.services.musicBase, kStandIn) << c.text;
     }
+    // A folder where the file should be.
+    std::filesystem::remove(file_);
+    std::filesystem::create_directory(file_);
+    const ServiceSettings settings = Read();
+    EXPECT_EQ(settings.reports,
+              std::vector<std::string>{file_.string() + ": cannot be read; using the defaults"});
 }
 
 // A value that is not an http(s) address (or, for the drive root, not an absolute folder) is
