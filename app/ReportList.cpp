@@ -1,6 +1,8 @@
 #include "app/ReportList.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include "app/WindowFont.h"
 
@@ -51,6 +53,28 @@ void ReportList::SetUpColumns(const std::vector<Column>& columns) {
             head->setSectionHidden(i, true);
         }
     }
+}
+
+QString ReportList::CutText(const QModelIndex& index) const {
+    if (!index.isValid()) return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
+    if (needed <= columnWidth(index.column())) return {};
+    return index.data(Qt::DisplayRole).toString();
+}
+
+bool ReportList::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QTreeView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = CutText(index);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+    }
+    return true;
 }
 
 void ReportList::ReportSelection() {

@@ -9,7 +9,8 @@ namespace tunelark {
 
 // A list in report view over one row store: fixed column widths (a zero width hides the
 // column for good; it only stores addresses), whole-row single selection reported back to the
-// store, and a signal when the user asks for its menu.
+// store, a signal when the user asks for its menu, and a cell's whole text as a tip where its
+// column cuts it.
 class ReportList final : public QTreeView {
     Q_OBJECT
 
@@ -23,9 +24,15 @@ public:
                const std::vector<Column>& columns);
 
     [[nodiscard]] RowTableModel& Model() const { return *model_; }
+    // The cell's whole text when the column is too narrow to show it all, else "": the tip
+    // a pointer resting on the cell shows.
+    [[nodiscard]] QString CutText(const QModelIndex& index) const;
 
 signals:
     void MenuRequested();
+
+protected:
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void SetUpColumns(const std::vector<Column>& columns);

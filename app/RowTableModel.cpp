@@ -35,7 +35,7 @@ int RowTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant RowTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    if (role == Qt::DisplayRole) {
         return ToQString(store_.Cell(index.row(), index.column()));
     }
     if (role == Qt::TextAlignmentRole) {

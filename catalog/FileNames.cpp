@@ -1,6 +1,5 @@
 #include "catalog/FileNames.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "text/CodePage.h"
@@ -48,10 +47,10 @@ void DropLastCharacter(Text& text) {
     text.erase(last);
 }
 
-void NeutraliseDots(Text& part) {
-    if (!part.empty() && std::ranges::all_of(part, [](char c) { return c == '.'; })) {
-        std::ranges::replace(part, '.', '_');
-    }
+// Leading dots become "_": a name that starts with "." is hidden from the user who looks for
+// it, and a piece of only dots ("..") could leave the folder.
+void UnhideName(Text& name) {
+    for (size_t at = 0; at < name.size() && name[at] == '.'; ++at) name[at] = '_';
 }
 
 size_t HostBytes(const Text& name) {
@@ -73,7 +72,7 @@ Text CleanNamePart(const Text& part) {
         }
         at += length;
     }
-    NeutraliseDots(clean);
+    UnhideName(clean);
     return clean;
 }
 
@@ -87,8 +86,6 @@ Text CatalogFileName(const Text& lead, const Text& keyword, const Text& extensio
     while (HostBytes(compose()) > kMaxFileNameBytes && !(first.empty() && second.empty())) {
         DropLastCharacter(first.size() >= second.size() ? first : second);
     }
-    NeutraliseDots(first);
-    NeutraliseDots(second);
     return compose();
 }
 

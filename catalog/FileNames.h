@@ -11,8 +11,8 @@ inline constexpr size_t kMaxFileNameBytes = 255;
 
 // A piece of a file name that came from outside (an artist, a keyword, a quality label), made
 // safe: path separators, the characters file names do not allow (\ / : * ? " < > |), control
-// characters and broken two-byte characters become "_", and a piece of only dots becomes
-// underscores, so the name can never leave the folder it is put in.
+// characters and broken two-byte characters become "_", and so do leading dots, so the name can
+// never leave the folder it is put in nor hide in it.
 [[nodiscard]] Text CleanNamePart(const Text& part);
 
 // "<lead>《<keyword>》<extension>" with both pieces cleaned and, where the name would exceed

@@ -5,8 +5,8 @@ namespace tunelark::cli {
 std::span<const Command> AllCommands() {
     static const Command commands[] = {
         {"download", "URL PATH [--threads N]",
-         "fetch URL into PATH (a file, or a folder named by the server), N parts at once (default "
-         "4)",
+         "fetch URL into the file PATH (into a file the server names when PATH is a folder or "
+         "ends with \"/\"), N parts at once (default 4)",
          &RunDownload},
         {"search", "[--mv] KEYWORD",
          "search the music (or MV) catalogue; one result per line, columns tab-separated",

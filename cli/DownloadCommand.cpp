@@ -1,11 +1,17 @@
 // tunelark-cli download URL PATH [--threads N]
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/Commands.h"
 #include "cli/DownloadToFile.h"
+#include "download/FileNames.h"
 #include "text/CodePage.h"
 
 namespace tunelark::cli {
@@ -49,12 +55,31 @@ bool Parse(const std::vector<std::string>& arguments, DownloadArguments& parsed)
     return true;
 }
 
-// The path as a system text. An existing folder is marked as one, so that the server names
-// the file inside it even when the folder's name has a dot.
-Text TargetText(std::string path) {
+// Where the download goes, as curl -o and wget -O take PATH: a folder (the server names the
+// file in it) when PATH is an existing folder or ends with "/", else the file PATH itself.
+struct Target {
+    Text path;                     // what the downloader is given (a system path)
+    std::filesystem::path saveAs;  // set when the finished file must be renamed onto PATH
+};
+
+std::optional<Target> ChooseTarget(const std::string& path) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error) && path.back() != '/') path += '/';
-    return Utf8ToGbk(path);
+    if (path.back() == '/') return Target{Utf8ToGbk(path), {}};
+    if (std::filesystem::is_directory(path, error)) return Target{Utf8ToGbk(path + "/"), {}};
+    const std::filesystem::path file(path);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    if (!std::filesystem::is_directory(folder, error)) {
+        const std::string reason = error ? error.message() : std::strerror(ENOTDIR);
+        std::fprintf(stderr, "tunelark-cli: cannot save in %s: %s\n", folder.c_str(),
+                     reason.c_str());
+        return std::nullopt;
+    }
+    const Text text = Utf8ToGbk(path);
+    if (HasExtension(text)) return Target{text, {}};
+    // The downloader takes a name without an extension for a folder, so the file is fetched
+    // under a hidden name with one beside it and renamed onto PATH once whole.
+    const std::string hidden = ".tunelark-" + std::to_string(getpid()) + ".download";
+    return Target{Utf8ToGbk((folder / hidden).string()), file};
 }
 
 }  // namespace
@@ -68,7 +93,10 @@ int RunDownload(const std::vector<std::string>& arguments) {
                      kMostThreads, kDefaultThreads);
         return kExitUsage;
     }
-    return DownloadToFile(Utf8ToGbk(parsed.address), TargetText(parsed.path), parsed.threads);
+    const auto target = ChooseTarget(parsed.path);
+    if (!target) return kExitFailed;
+    return DownloadToFile(Utf8ToGbk(parsed.address), target->path, parsed.threads, {},
+                          target->saveAs);
 }
 
 }  // namespace tunelark::cli

@@ -39,8 +39,8 @@ private:
 
 constexpr int kInterrupted = 2;
 
-void PrintSaved(const Text& targetPath, const ProgressBar& bar, int64_t total) {
-    std::fprintf(stderr, "saved %s (%s in %.1f s, %s/s)\n", HostPath(targetPath).c_str(),
+void PrintSaved(const std::filesystem::path& file, const ProgressBar& bar, int64_t total) {
+    std::fprintf(stderr, "saved %s (%s in %.1f s, %s/s)\n", file.c_str(),
                  HumanBytes(static_cast<double>(total)).c_str(), bar.Seconds(),
                  HumanBytes(bar.BytesPerSecond()).c_str());
 }
@@ -48,7 +48,7 @@ void PrintSaved(const Text& targetPath, const ProgressBar& bar, int64_t total) {
 }  // namespace
 
 int DownloadToFile(const Text& address, Text targetPath, int32_t threadLimit,
-                   BeforeCommit beforeCommit) {
+                   BeforeCommit beforeCommit, const std::filesystem::path& saveAs) {
     Ending ending;
     ProgressBar bar(stderr);
     int64_t total = 0;
@@ -71,7 +71,16 @@ int DownloadToFile(const Text& address, Text targetPath, int32_t threadLimit,
     downloader.StopAll();
     bar.Finish(status == kReportDone);
     if (status == kReportDone) {
-        PrintSaved(targetPath, bar, total);
+        const std::filesystem::path fetched = HostPath(targetPath);
+        std::error_code error;
+        if (!saveAs.empty()) std::filesystem::rename(fetched, saveAs, error);
+        if (error) {
+            std::fprintf(stderr, "tunelark-cli: cannot save %s: %s\n", saveAs.c_str(),
+                         error.message().c_str());
+            std::filesystem::remove(fetched, error);
+            return kExitFailed;
+        }
+        PrintSaved(saveAs.empty() ? fetched : saveAs, bar, total);
         return kExitOk;
     }
     if (status == kInterrupted) {

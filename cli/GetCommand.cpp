@@ -43,18 +43,27 @@ std::optional<int32_t> ParseIndex(const std::string& text) {
     return index >= 1 ? std::optional(index) : std::nullopt;
 }
 
-// The folder as a system text: --dir as given (it must exist), else the window's default,
-// created when missing as the window does at start.
-std::optional<Text> Folder(const std::optional<std::string>& given) {
+// Makes `folder` when it is missing, as `wget -P` does, and says so; false (with the reason
+// printed) when it is missing and cannot be made.
+bool EnsureFolder(const std::filesystem::path& folder) {
     std::error_code error;
-    if (given) {
-        if (!std::filesystem::is_directory(*given, error)) return std::nullopt;
-        return Utf8ToGbk(*given);
+    if (std::filesystem::is_directory(folder, error)) return true;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder)) {
+        Fail("cannot make the folder " + folder.string() + ": " +
+             (error ? error.message() : "a file of that name is in the way"));
+        return false;
     }
-    const auto host = HostPath(kDefaultFolder);
-    std::filesystem::create_directories(host, error);
-    if (!std::filesystem::is_directory(host, error)) return std::nullopt;
-    return Text(kDefaultFolder);
+    std::fprintf(stderr, "made the folder %s\n", folder.c_str());
+    return true;
+}
+
+// The folder as a system text: --dir as given, else the window's default; either is made when
+// missing.
+std::optional<Text> Folder(const std::optional<std::string>& given) {
+    if (given) return EnsureFolder(*given) ? std::optional(Utf8ToGbk(*given)) : std::nullopt;
+    return EnsureFolder(HostPath(kDefaultFolder)) ? std::optional(Text(kDefaultFolder))
+                                                  : std::nullopt;
 }
 
 // The chosen quality: --quality when given (it must be there), else the best one found.
@@ -129,7 +138,8 @@ int Usage() {
                  " [--no-tags]\n"
                  "  INDEX: the result's number (first column of search)\n"
                  "  LABEL: 432p, 540p, 720p or 1080p (default: the best found; --mv only)\n"
-                 "  DIR: an existing folder (default: the window's, D:\\音乐下载地址)\n"
+                 "  DIR: the folder to save in, made when missing (default: the window's,\n"
+                 "       D:\\音乐下载地址)\n"
                  "  the file is tagged with the result's artist and title; --no-tags saves the\n"
                  "  bytes exactly as received\n");
     return kExitUsage;
@@ -143,8 +153,7 @@ int RunGet(const std::vector<std::string>& arguments) {
     const auto index = ParseIndex(parsed->words[1]);
     if (!index) return Usage();
     const auto folder = Folder(parsed->folder);
-    if (!folder)
-        return Fail("no such folder: " + parsed->folder.value_or(GbkToUtf8(kDefaultFolder)));
+    if (!folder) return kExitFailed;
 
     const Text keyword = Utf8ToGbk(parsed->words[0]);
     const auto rows = FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, keyword);

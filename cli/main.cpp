@@ -10,13 +10,22 @@
 namespace {
 
 void PrintUsage(std::FILE* out) {
-    std::fprintf(out, "usage: tunelark-cli COMMAND ARGUMENTS...\n\ncommands:\n");
+    std::fprintf(out,
+                 "Usage: tunelark-cli COMMAND ARGUMENTS...\n"
+                 "Search, resolve and download songs and music videos from a terminal.\n\n"
+                 "Commands:\n");
     for (const auto& command : tunelark::cli::AllCommands()) {
         std::fprintf(out, "  %.*s %.*s\n      %.*s\n", static_cast<int>(command.name.size()),
                      command.name.data(), static_cast<int>(command.usage.size()),
                      command.usage.data(), static_cast<int>(command.summary.size()),
                      command.summary.data());
     }
+    std::fprintf(out,
+                 "\nOptions:\n"
+                 "  -h, --help  show this help and exit\n"
+                 "  --version   show the version and exit\n"
+                 "\nThe services are set in $XDG_CONFIG_HOME/tunelark/tunelark.conf and by the\n"
+                 "TUNELARK_* variables, as for the window (see tunelark --help).\n");
 }
 
 // libcurl's global state, set up once before any thread starts.
@@ -34,6 +43,10 @@ int main(int argc, char** argv) {
     if (words.empty() || words[0] == "--help" || words[0] == "-h") {
         PrintUsage(words.empty() ? stderr : stdout);
         return words.empty() ? tunelark::cli::kExitUsage : tunelark::cli::kExitOk;
+    }
+    if (words[0] == "--version") {
+        std::printf("tunelark-cli %s\n", TUNELARK_VERSION);
+        return tunelark::cli::kExitOk;
     }
     for (const auto& command : tunelark::cli::AllCommands()) {
         if (command.name != words[0]) continue;

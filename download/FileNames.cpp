@@ -68,6 +68,8 @@ Text SafeFileName(const Text& name) {
         i += length;
     }
     if (safe.find_first_not_of(". ") == Text::npos) return "download";
+    // A name that starts with "." would be hidden from the user who looks for the file.
+    for (size_t i = 0; i < safe.size() && safe[i] == '.'; ++i) safe[i] = '_';
     return safe;
 }
 

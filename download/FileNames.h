@@ -9,7 +9,8 @@ namespace tunelark {
 [[nodiscard]] Text FileNameFromAddress(const Text& address);
 
 // A name from the network made safe to create inside the chosen folder: no separator or other
-// character file names do not allow (each becomes "_"), never "", "." or "..", at most 240
+// character file names do not allow (each becomes "_"), never "", "." or "..", no leading "."
+// (each becomes "_": a hidden file is one the user cannot find), at most 240
 // bytes once converted for the host (room for a ".part" suffix), no character split.
 [[nodiscard]] Text SafeFileName(const Text& name);
 

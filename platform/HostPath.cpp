@@ -1,7 +1,6 @@
 #include "platform/HostPath.h"
 
-#include <cstdlib>
-
+#include "platform/ServiceConfig.h"
 #include "text/CodePage.h"
 
 namespace tunelark {
@@ -12,17 +11,14 @@ bool HasDrivePrefix(const std::string& path) {
            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
-std::filesystem::path HomeFolder() {
-    const char* home = std::getenv("HOME");
-    return (home && *home) ? std::filesystem::path(home) : std::filesystem::current_path();
-}
-
 }  // namespace
 
 std::filesystem::path DriveRoot() {
-    if (const char* root = std::getenv("TUNELARK_DRIVE_ROOT"); root && *root) return root;
-    if (const char* music = std::getenv("XDG_MUSIC_DIR"); music && *music) return music;
-    return HomeFolder() / "Music";
+    // The variable is looked at on every call, so that a test can point each case at a folder
+    // of its own; the file and the default are read once.
+    const auto root = ProcessEnvironment("TUNELARK_DRIVE_ROOT");
+    if (root && root->starts_with('/')) return *root;
+    return Settings().driveRoot;
 }
 
 std::filesystem::path HostPath(const Text& textPath) {

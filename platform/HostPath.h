@@ -6,7 +6,8 @@
 
 namespace tunelark {
 
-// Where drive-letter paths live: $TUNELARK_DRIVE_ROOT, else the user's music folder.
+// Where drive-letter paths live: the configured drive root (Services()), by default the
+// user's music folder.
 [[nodiscard]] std::filesystem::path DriveRoot();
 
 // A system path (GBK, "\" separators, maybe a drive prefix "X:") as a host path: the drive

@@ -13,6 +13,9 @@ packages=(
     fonts-wqy-microhei ffmpeg libgl1-mesa-dri
     # tests: a real X server and a window manager for the window smoke tests, clang for fuzzing
     xvfb xauth openbox clang libclang-rt-14-dev
+    # packaging: icons, manual pages, the .deb and its checks (scripts/package-check.sh); the Qt
+    # Wayland plugin, so that the checks see the window choose X11 on a Wayland session
+    librsvg2-bin help2man dpkg-dev lintian desktop-file-utils appstream xdotool wmctrl qt6-wayland
 )
 packages+=("$@")
 

@@ -10,7 +10,9 @@
 #include <QTreeView>
 
 #include "app/MainWindow.h"
+#include "app/ReportList.h"
 #include "player/FullScreenKeeper.h"
+#include "text/CodePage.h"
 
 namespace tunelark {
 namespace {
@@ -174,6 +176,32 @@ TEST_F(WindowLayoutTest, ListsHaveTheirColumnsTitlesAndWidths) {
         }
         EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
         EXPECT_EQ(list->contextMenuPolicy(), Qt::CustomContextMenu);
+    }
+}
+
+// The widths stay; a text the column cuts shows whole as the cell's tip, one that fits has none.
+TEST_F(WindowLayoutTest, CutCellsShowTheirWholeTextAsATip) {
+    const struct {
+        const char* list;
+        RowStore& store;
+        int column;
+        const char* text;
+        bool cut;
+    } cases[] = {
+        {"超级列表框1", results_, 5, "解析成功，播放中", true},
+        {"超级列表框1", results_, 5, "下载完成", false},
+        {"超级列表框2", qualities_, 2, "下载失败，请重试！", true},
+        {"超级列表框2", qualities_, 0, "720p", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        c.store.Clear();
+        c.store.SetCell(c.store.Append("1"), c.column, Utf8ToGbk(c.text));
+        auto* list = qobject_cast<ReportList*>(Control(c.list));
+        ASSERT_NE(list, nullptr);
+        list->Model().Flush();
+        const QModelIndex index = list->model()->index(0, c.column);
+        EXPECT_EQ(list->CutText(index), c.cut ? QString::fromUtf8(c.text) : QString());
     }
 }
 

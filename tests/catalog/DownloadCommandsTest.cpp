@@ -72,7 +72,8 @@ TEST_F(DownloadCommands, HostileArtistStaysInsideTheFolder) {
     const TakenRow row = SongRow("../../x/..", server_.Base() + "/media/a.mp3");
     ASSERT_GT(StartSongDownload(results_, row, Target(end)), 0);
     EXPECT_EQ(end.Wait(), kReportDone);
-    EXPECT_EQ(Files(), std::vector<fs::path>{folder_ / ".._.._x_..《凉凉》.MP3"});
+    // Inside the folder, and not hidden: the leading dots are gone.
+    EXPECT_EQ(Files(), std::vector<fs::path>{folder_ / "___.._x_..《凉凉》.MP3"});
 }
 
 TEST_F(DownloadCommands, HostileNamesFromASearchReplyStayInsideTheFolder) {
@@ -90,7 +91,7 @@ TEST_F(DownloadCommands, HostileNamesFromASearchReplyStayInsideTheFolder) {
     ASSERT_GT(
         StartSongDownload(results_, TakeRow(results_, 0, SongColumn::kCount), target, services), 0);
     EXPECT_EQ(end.Wait(), kReportDone);
-    EXPECT_EQ(Files(), std::vector<fs::path>{folder_ / ".._.._.._evil《_.._..》.MP3"});
+    EXPECT_EQ(Files(), std::vector<fs::path>{folder_ / "___.._.._evil《_.._..》.MP3"});
 }
 
 TEST_F(DownloadCommands, AFailedStartSaysSoAndForgetsTheAddress) {

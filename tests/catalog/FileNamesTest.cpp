@@ -29,8 +29,10 @@ TEST(FileNames, PiecesFromTheNetworkAreCleaned) {
         {"parent", "..", "__"},
         {"dots only", ".....", "_____"},
         {"dots inside", "a..b", "a..b"},
-        {"separators", "../../etc/passwd", ".._.._etc_passwd"},
-        {"backslash", "..\\..\\x", ".._.._x"},
+        {"separators", "../../etc/passwd", "___.._etc_passwd"},
+        {"backslash", "..\\..\\x", "___.._x"},
+        {"hidden", ".hidden", "_hidden"},
+        {"leading dots", "...evil.mp3", "___evil.mp3"},
         {"forbidden", "a:b*c?d\"e<f>g|h", "a_b_c_d_e_f_g_h"},
         {"control", "a\tb\nc\rd\x7F", "a_b_c_d_"},
         {"trail byte 0x5C kept whole", "\x81\x5C", "\x81\x5C"},  // 乗

@@ -196,15 +196,28 @@ TEST_F(StandInEndToEnd, CommandLineSearchesResolvesAndGets) {
                         .c_str()),
         0);
 
-    const fs::path saved = folder_ / "cli";
-    fs::create_directories(saved);
+    // A missing --dir is made, and the command says so.
+    const fs::path saved = folder_ / "cli" / "mv";
+    const std::string messages = (folder_ / "messages.txt").string();
     ASSERT_EQ(std::system((env + " get --mv 凉凉 2 --quality 1080p --dir " + saved.string() +
-                           " 2>/dev/null")
+                           " 2> " + messages)
                               .c_str()),
               0);
     EXPECT_TRUE(fs::exists(saved / "1080p《凉凉》.MP4"));
+    EXPECT_NE(ReadFile(messages).find("made the folder " + saved.string()), std::string::npos)
+        << ReadFile(messages);
     EXPECT_NE(std::system((env + " get 凉凉 99 --dir " + saved.string() + " 2>/dev/null").c_str()),
               0);
+    // One that cannot be made (a file is in the way) is named in the error.
+    std::ofstream(folder_ / "file") << "x";
+    const fs::path blocked = folder_ / "file" / "sub";
+    EXPECT_EQ(
+        std::system((env + " get 凉凉 1 --dir " + blocked.string() + " 2> " + messages).c_str()) >>
+            8,
+        1);
+    EXPECT_NE(ReadFile(messages).find("cannot make the folder " + blocked.string()),
+              std::string::npos)
+        << ReadFile(messages);
 }
 
 }  // namespace

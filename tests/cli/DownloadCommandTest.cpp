@@ -55,6 +55,34 @@ TEST_F(DownloadCommandTest, AFolderGetsTheServersName) {
     EXPECT_TRUE(ReadFile(folder_.Path() / "song.mp3") == body_);
 }
 
+// As curl -o and wget -O: PATH is the file, unless it is a folder or ends with "/".
+TEST_F(DownloadCommandTest, PathIsTheFileUnlessItIsAFolder) {
+    std::filesystem::create_directories(folder_.Path() / "dir.d");
+    const struct {
+        const char* path;
+        const char* saved;
+    } cases[] = {
+        {"plain", "plain"},
+        {"with.ext", "with.ext"},
+        {"dir.d", "dir.d/song.mp3"},
+        {"dir.d/", "dir.d/song.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const CliRun run = Cli("download " + server_.Url("/media/song.mp3") + " " + Out(c.path));
+        EXPECT_EQ(run.status, 0) << run.messages;
+        EXPECT_TRUE(ReadFile(folder_.Path() / c.saved) == body_);
+        EXPECT_NE(run.messages.find("saved " + Out(c.saved)), std::string::npos) << run.messages;
+        std::filesystem::remove(folder_.Path() / c.saved);
+    }
+    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"dir.d"}) << "nothing else left behind";
+    const CliRun missing = Cli("download " + server_.Url() + " " + Out("no/such"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.messages.find("cannot save in " + Out("no") + ": No such file"),
+              std::string::npos)
+        << missing.messages;
+}
+
 TEST_F(DownloadCommandTest, FailuresSayWhyAndSaveNothing) {
     const struct {
         const char* name;
@@ -80,7 +108,7 @@ TEST_F(DownloadCommandTest, WrongArgumentsShowTheUsage) {
                                   "download a b --threads x", "no-such-command"}) {
         const CliRun run = Cli(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
-        EXPECT_NE(run.messages.find("usage"), std::string::npos) << arguments;
+        EXPECT_NE(run.messages.find("sage: tunelark-cli"), std::string::npos) << arguments;
     }
 }
 

@@ -44,7 +44,9 @@ TEST(SafeFileName, HostileNamesStayInsideTheFolder) {
         {"dir\\file", "dir_file"},
         {"a:b*c?d\"e<f>g|h", "a_b_c_d_e_f_g_h"},
         {"tab\there\x7f", "tab_here_"},
-        {"..\\..\\x", ".._.._x"},
+        {"..\\..\\x", "___.._x"},
+        {".bashrc", "_bashrc"},
+        {"..hidden.mp3", "__hidden.mp3"},
         {"\xb8\xe8.mp3", "\xb8\xe8.mp3"},  // 歌.mp3 is kept whole
         // A stray lead byte does not hide the separator after it.
         {"\xcc/..\xcc/x", "\xcc_..\xcc_x"},

@@ -1,0 +1,114 @@
+#include "app/DemoStandIn.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace tunelark {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Making the demo media with ffmpeg happens later, on first use; the line comes at once.
+constexpr auto kStartLimit = 15s;
+constexpr auto kStopLimit = 3s;
+constexpr const char* kListening = "listening on ";
+
+// The first line the child writes, or "" when it ends or `kStartLimit` passes first.
+std::string FirstLine(int fd) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (line.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= 0ms) return {};
+        pollfd watch{fd, POLLIN, 0};
+        if (poll(&watch, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buffer[256];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) return {};
+        line.append(buffer, static_cast<size_t>(got));
+    }
+    return line.substr(0, line.find('\n'));
+}
+
+[[noreturn]] void RunChild(const std::filesystem::path& program, int output) {
+    // The stand-in must not outlive the window, however the window ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    dup2(output, STDOUT_FILENO);
+    const std::string path = program.string();
+    execl(path.c_str(), path.c_str(), "--port", "0", "--host", "127.0.0.1",
+          static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+bool WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        if (waitpid(pid, nullptr, WNOHANG) != 0) return true;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<DemoStandIn> DemoStandIn::Start(const std::filesystem::path& program,
+                                                std::string& problem) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        problem = "cannot make a pipe";
+        return nullptr;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) RunChild(program, pipeEnds[1]);
+    close(pipeEnds[1]);
+    if (pid < 0) {
+        close(pipeEnds[0]);
+        problem = "cannot start " + program.string();
+        return nullptr;
+    }
+    const std::string line = FirstLine(pipeEnds[0]);
+    close(pipeEnds[0]);
+    std::unique_ptr<DemoStandIn> standIn(new DemoStandIn(pid, ""));
+    if (!line.starts_with(kListening)) {
+        problem = program.string() + " did not start" + (line.empty() ? "" : ": " + line);
+        return nullptr;  // its destructor stops and reaps it
+    }
+    standIn->base_ = line.substr(std::string_view(kListening).size());
+    return standIn;
+}
+
+DemoStandIn::~DemoStandIn() {
+    kill(pid_, SIGTERM);
+    if (WaitFor(pid_, kStopLimit)) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+void DemoStandIn::PointServicesHere() const {
+    setenv("TUNELARK_MUSIC_BASE", base_.c_str(), 1);
+    setenv("TUNELARK_MV_BASE", base_.c_str(), 1);
+    setenv("TUNELARK_UPDATE_BASE", base_.c_str(), 1);
+    setenv("TUNELARK_PROBE_URL", (base_ + "/probe").c_str(), 1);
+}
+
+std::filesystem::path FindStandIn(const std::filesystem::path& relative) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    const std::filesystem::path folder = self.parent_path();
+    for (const auto& candidate : {folder / relative, folder / "../standin/tunelark-standin"}) {
+        if (access(candidate.c_str(), X_OK) == 0) return candidate.lexically_normal();
+    }
+    return {};
+}
+
+}  // namespace tunelark

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace tunelark {
+
+// The stand-in services for `tunelark --demo`: tunelark-standin started on a free loopback
+// port, stopped when this object goes (and by the kernel should this process die first).
+class DemoStandIn final {
+public:
+    // Starts `program` and waits for the line that says where it listens. nullptr with the
+    // reason in `problem` when it does not start.
+    [[nodiscard]] static std::unique_ptr<DemoStandIn> Start(const std::filesystem::path& program,
+                                                            std::string& problem);
+    ~DemoStandIn();
+    DemoStandIn(const DemoStandIn&) = delete;
+    DemoStandIn& operator=(const DemoStandIn&) = delete;
+
+    // "http://127.0.0.1:PORT"
+    [[nodiscard]] const std::string& Base() const { return base_; }
+    // Points every service of this process at the stand-in (the environment is read once, when
+    // the services are first used).
+    void PointServicesHere() const;
+
+private:
+    DemoStandIn(pid_t pid, std::string base) : pid_(pid), base_(std::move(base)) {}
+
+    pid_t pid_;
+    std::string base_;
+};
+
+// The stand-in program that belongs to this one: `relative` from this program's folder (the
+// installed layout), else the build tree's. Empty when neither exists.
+[[nodiscard]] std::filesystem::path FindStandIn(const std::filesystem::path& relative);
+
+}  // namespace tunelark

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tunelark {
+
+// One value of the configuration file with the line it came from, for the reports.
+struct ConfigEntry {
+    std::string value;
+    int line = 0;
+};
+
+// The settings of an INI file, "section.key" -> entry. Blank lines and lines starting with "#"
+// or ";" are comments; "[section]" starts a section; "key = value" sets a key of the current
+// section. Keys and sections are lower-cased; values are trimmed and may be quoted.
+struct ConfigFile {
+    std::map<std::string, ConfigEntry> entries;
+};
+
+// Reads the file. nullopt when it does not exist (no report); when a line is neither a comment,
+// a section nor a key = value, the whole file is set aside, `problem` says which line and why,
+// and an empty ConfigFile is returned, so that only the defaults apply.
+[[nodiscard]] std::optional<ConfigFile> ReadConfigFile(const std::filesystem::path& file,
+                                                       std::string& problem);
+
+// $XDG_CONFIG_HOME/tunelark/tunelark.conf, or ~/.config/tunelark/tunelark.conf.
+[[nodiscard]] std::filesystem::path UserConfigFile();
+
+}  // namespace tunelark

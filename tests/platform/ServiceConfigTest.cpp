@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/ServiceConfig.h"
+
+namespace tunelark {
+namespace {
+
+const std::string kStandIn = "http://127.0.0.1:18480";
+
+class ServiceConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("tunelark-config-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        file_ = folder_ / "tunelark.conf";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    void Write(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
+
+    ServiceSettings Read() const {
+        return ReadServiceSettings(file_, [this](const char* name) -> std::optional<std::string> {
+            const auto found = environment_.find(name);
+            if (found == environment_.end()) return std::nullopt;
+            return found->second;
+        });
+    }
+
+    std::filesystem::path folder_;
+    std::filesystem::path file_;
+    std::map<std::string, std::string> environment_{{"HOME", "/home/lark"}};
+};
+
+TEST_F(ServiceConfigTest, NoFileNoEnvironmentGivesTheDefaults) {
+    const ServiceSettings settings = Read();
+    EXPECT_TRUE(settings.reports.empty());
+    EXPECT_EQ(settings.services.musicBase, kStandIn);
+    EXPECT_EQ(settings.services.mvBase, kStandIn);
+    EXPECT_EQ(settings.services.updateBase, kStandIn);
+    EXPECT_EQ(settings.services.probeUrl, kStandIn + "/probe");
+    EXPECT_EQ(settings.driveRoot, "/home/lark/Music");
+}
+
+TEST_F(ServiceConfigTest, FileSetsEveryValue) {
+    Write(
+        "# services\n\n[Services]\n  music = https://music.example/ \n"
+        "mv=\"http://mv.example:8080\"\n; a comment\nupdate = http://up.example\n"
+        "probe = http://probe.example/ok\n[folders]\ndrive_root = ~/Tunes\n");
+    const ServiceSettings settings = Read();
+    EXPECT_TRUE(settings.reports.empty()) << settings.reports.front();
+    EXPECT_EQ(settings.services.musicBase, "https://music.example");
+    EXPECT_EQ(settings.services.mvBase, "http://mv.example:8080");
+    EXPECT_EQ(settings.services.updateBase, "http://up.example");
+    EXPECT_EQ(settings.services.probeUrl, "http://probe.example/ok");
+    EXPECT_EQ(settings.driveRoot, "/home/lark/Tunes");
+}
+
+TEST_F(ServiceConfigTest, EnvironmentOverridesTheFile) {
+    Write(
+        "[services]\nmusic = http://file.example\nmv = http://file-mv.example\n"
+        "[folders]\ndrive_root = /srv/file\n");
+    environment_["TUNELARK_MUSIC_BASE"] = "http://env.example/";
+    environment_["TUNELARK_DRIVE_ROOT"] = "/srv/env";
+    const ServiceSettings settings = Read();
+    EXPECT_TRUE(settings.reports.empty());
+    EXPECT_EQ(settings.services.musicBase, "http://env.example");
+    EXPECT_EQ(settings.services.mvBase, "http://file-mv.example");
+    EXPECT_EQ(settings.driveRoot, "/srv/env");
+}
+
+// A line the format does not allow sets the whole file aside, named with its line.
+TEST_F(ServiceConfigTest, MalformedFileIsReportedWithItsLineAndIgnored) {
+    const struct {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"[services]\nmusic = http://a.example\nthis is not a setting\n", ":3: expected"},
+        {"music = http://a.example\n", ":1: \"music\" comes before any [section]"},
+        {"[services\nmusic = http://a.example\n", ":1: expected a section name"},
+        {"[services]\n= http://a.example\n", ":2: expected"},
+    };
+    for (const auto& c : cases) {
+        Write(c.text);
+        const ServiceSettings settings = Read();
+        ASSERT_EQ(settings.reports.size(), 1u) << c.text;
+        EXPECT_NE(settings.reports[0].find(file_.string() + c.line), std::string::npos)
+            << settings.reports[0];
+        EXPECT_EQ(settings.services.musicBase, kStandIn) << c.text;
+    }
+    // A folder where the file should be.
+    std::filesystem::remove(file_);
+    std::filesystem::create_directory(file_);
+    const ServiceSettings settings = Read();
+    EXPECT_EQ(settings.reports,
+              std::vector<std::string>{file_.string() + ": cannot be read; using the defaults"});
+}
+
+// A value that is not an http(s) address (or, for the drive root, not an absolute folder) is
+// reported with where it came from, and the next layer's value is used.
+TEST_F(ServiceConfigTest, UnusableValuesAreReportedAndFallBack) {
+    Write(
+        "[services]\nmusic = ftp://files.example\nmv = http://mv.example\n"
+        "update = http://\nprobe = http://host/with space\n"
+        "[folders]\ndrive_root = Music\ncolour = blue\n");
+    environment_["TUNELARK_MV_BASE"] = "file:///etc/passwd";
+    const ServiceSettings settings = Read();
+    EXPECT_EQ(settings.services.musicBase, kStandIn);
+    EXPECT_EQ(settings.services.mvBase, "http://mv.example");
+    EXPECT_EQ(settings.services.updateBase, kStandIn);
+    EXPECT_EQ(settings.services.probeUrl, kStandIn + "/probe");
+    EXPECT_EQ(settings.driveRoot, "/home/lark/Music");
+    const std::string where = file_.string();
+    const std::vector<std::string> expected = {
+        where + ":2: \"ftp://files.example\" is not an http:// or https:// address; using " +
+            kStandIn,
+        "TUNELARK_MV_BASE=\"file:///etc/passwd\" is not an http:// or https:// address; using "
+        "http://mv.example",
+        where + ":4: \"http://\" is not an http:// or https:// address; using " + kStandIn,
+        where + ":5: \"http://host/with space\" is not an http:// or https:// address; using " +
+            kStandIn + "/probe",
+        where + ":7: \"Music\" is not an absolute folder (/... or ~/...); using /home/lark/Music",
+        where + ":8: unknown setting \"folders.colour\"; ignored",
+    };
+    EXPECT_EQ(settings.reports, expected);
+}
+
+}  // namespace
+}  // namespace tunelark
