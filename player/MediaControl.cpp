@@ -11,7 +11,7 @@
 
 namespace tunelark {
 
-MediaControl::MediaControl(std::uint64_t videoWindow)
+MediaControl::MediaControl(uint64_t videoWindow)
     : mpv_(MpvHandle::Create(PlayerOptions(videoWindow))) {
     if (!mpv_) return;
     mpv_set_wakeup_callback(
@@ -48,7 +48,7 @@ void MediaControl::ObserveProperties() {
     mpv_.Observe("aid", MPV_FORMAT_INT64);
 }
 
-void MediaControl::Fire(std::int32_t dispId, const EventArgs& args) const {
+void MediaControl::Fire(int32_t dispId, const EventArgs& args) const {
     if (sink_ && mpv_) sink_(dispId, args);
 }
 
@@ -102,11 +102,11 @@ void MediaControl::FastForward() {
     mpv_.SetDouble("speed", 5);
 }
 
-std::int32_t MediaControl::playState() const {
+int32_t MediaControl::playState() const {
     return mpv_ ? PlayStateOf(state_) : 0;
 }
 
-std::int32_t MediaControl::openState() const {
+int32_t MediaControl::openState() const {
     return mpv_ ? OpenStateOf(state_) : 0;
 }
 

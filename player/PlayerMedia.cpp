@@ -69,7 +69,7 @@ void PlayerMedia::setItemInfo(const Text& attribute, const Text& value) {
     control_->Kept().itemInfo[Lower(attribute)] = value;
 }
 
-Text PlayerMedia::getItemInfoByAtom(std::int32_t atom) const {
+Text PlayerMedia::getItemInfoByAtom(int32_t atom) const {
     if (atom < 0 || atom >= attributeCount()) return {};
     const auto index = static_cast<std::size_t>(atom);
     if (index < kPlayerAttributes.size()) return getItemInfo(kPlayerAttributes[index]);
@@ -80,11 +80,10 @@ Text PlayerMedia::getItemInfoByAtom(std::int32_t atom) const {
     return Utf8Property(tag + "/value");
 }
 
-std::int32_t PlayerMedia::attributeCount() const {
+int32_t PlayerMedia::attributeCount() const {
     if (!Loaded()) return 0;
     const auto tags = control_->Mpv().GetInt("metadata/list/count").value_or(0);
-    return Truncate(
-        static_cast<double>(kPlayerAttributes.size() + std::max<std::int64_t>(tags, 0)));
+    return Truncate(static_cast<double>(kPlayerAttributes.size() + std::max<int64_t>(tags, 0)));
 }
 
 std::optional<double> PlayerMedia::Number(const char* name) const {
@@ -96,19 +95,19 @@ Text PlayerMedia::durationString() const {
     return seconds ? ClockText(*seconds) : Text{};
 }
 
-std::int32_t PlayerMedia::duration() const {
+int32_t PlayerMedia::duration() const {
     return Truncate(Number("duration"));
 }
 
-std::int32_t PlayerMedia::markerCount() const {
+int32_t PlayerMedia::markerCount() const {
     return Truncate(Number("chapters"));
 }
 
-std::int32_t PlayerMedia::imageSourceHeight() const {
+int32_t PlayerMedia::imageSourceHeight() const {
     return Truncate(Number("height"));
 }
 
-std::int32_t PlayerMedia::imageSourceWidth() const {
+int32_t PlayerMedia::imageSourceWidth() const {
     return Truncate(Number("width"));
 }
 
