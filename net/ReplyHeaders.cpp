@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "net/HeaderText.h"
-#include "net/WaitHook.h"
 #include "text/GbkSearch.h"
 #include "text/TextHelpers.h"
 
@@ -47,7 +46,6 @@ ReplyHeaderFacts ReadReplyHeaders(const Text& rawHeaders) {
         const std::size_t end = std::min(rest.find(kLineEnd), rest.size());
         ReadLine(Text(rest.substr(0, end)), facts);
         rest.remove_prefix(std::min(end + kLineEnd.size(), rest.size()));
-        RunWaitHook();
     }
     // Drop the "; " after the last item.
     if (facts.cookies.size() >= 2) facts.cookies.resize(facts.cookies.size() - 2);

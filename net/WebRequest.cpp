@@ -14,7 +14,6 @@
 #include "net/RequestAddress.h"
 #include "net/RequestFailure.h"
 #include "net/TransferFailure.h"
-#include "net/WaitHook.h"
 #include "text/CodePage.h"
 
 namespace tunelark {
@@ -180,15 +179,11 @@ private:
 
     Text Fail(RequestFailure failure) {
         Write(outputs_.status, FailureText(failure));
-        RunWaitHook();
         return {};
     }
 
     Text Finish(const TransferOutcome& outcome, bool readFailed) {
-        if (outcome.rawHeaders.empty()) {
-            RunWaitHook();
-            return {};
-        }
+        if (outcome.rawHeaders.empty()) return {};
         const ReplyHeaderFacts facts = ReadReplyHeaders(outcome.rawHeaders);
         Write(outputs_.replyHeaders, facts.headers);
         if (!readFailed) Write(outputs_.status, facts.status);
@@ -197,9 +192,7 @@ private:
         Write(outputs_.replyCookies, replyCookies);
         if (facts.location) Write(outputs_.redirectTarget, *facts.location);
         if (outputs_.replyBytes) *outputs_.replyBytes = outcome.body;
-        Text result = PageText(outcome.body);
-        RunWaitHook();
-        return result;
+        return PageText(outcome.body);
     }
 
     const WebRequestOptions& options_;

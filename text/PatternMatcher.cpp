@@ -81,6 +81,10 @@ bool PatternMatcher::Search(const Text& pattern, const Text& subject, bool caseS
     return state_->compiled != nullptr;
 }
 
+bool PatternMatcher::SearchedWhole() const {
+    return state_ && state_->compiled && !state_->matches.CutShort();
+}
+
 Text PatternMatcher::PatternText() const {
     return state_ ? UnitsToGbk(state_->pattern) : Text();
 }
