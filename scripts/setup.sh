@@ -12,6 +12,8 @@ packages=(
     fonts-wqy-microhei ffmpeg libgl1-mesa-dri
     # tests: a real X server and a window manager for the window smoke tests, clang for fuzzing
     xvfb xauth openbox clang libclang-rt-14-dev
+    # the formatting check of test.sh
+    clang-format
 )
 packages+=("$@")
 
