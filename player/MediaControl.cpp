@@ -58,7 +58,7 @@ Text MediaControl::URL(std::optional<Text> value) {
         url_ = std::move(*value);
         kept_.itemInfo.clear();
         if (url_.empty()) {
-            Stop();
+            StopPlayback();
         } else {
             Load(!kept_.autoStart);
         }
@@ -76,7 +76,7 @@ void MediaControl::Load(bool paused) {
     Publish();
 }
 
-void MediaControl::Play() {
+void MediaControl::StartOrResume() {
     if (!mpv_) return;
     const bool unloaded = state_.phase == MediaPhase::Stopped ||
                           state_.phase == MediaPhase::Ended || state_.phase == MediaPhase::Failed;
@@ -88,7 +88,7 @@ void MediaControl::Play() {
     mpv_.SetFlag("pause", false);
 }
 
-void MediaControl::Stop() {
+void MediaControl::StopPlayback() {
     if (!mpv_ || state_.phase == MediaPhase::Empty) return;
     mpv_.Command({"stop"});
     pendingLoads_ = 0;
@@ -96,7 +96,7 @@ void MediaControl::Stop() {
     Publish();
 }
 
-void MediaControl::FastForward() {
+void MediaControl::PlayFast() {
     if (!mpv_ || state_.phase != MediaPhase::Loaded) return;
     mpv_.SetFlag("pause", false);
     mpv_.SetDouble("speed", 5);

@@ -35,7 +35,9 @@ struct KeptValues {
 // The media player control: one mpv instance, either rendering into a native window (with its
 // on-screen controller) or headless. Lives on the GUI thread; its events are delivered there.
 // After Shutdown, or when mpv could not be created, every member reads 0/false/empty and
-// writes do nothing.
+// writes do nothing. The control's members and sub-objects keep the control's own names
+// (URL, playState, fullScreen, Controls, settings); everything else is named as the rest of
+// the tree names things, and never echoes a member's name in another case.
 class MediaControl final : public QObject {
     Q_OBJECT
 
@@ -90,9 +92,9 @@ public:
     [[nodiscard]] KeptValues& Kept() { return kept_; }
     [[nodiscard]] const MediaState& State() const { return state_; }
     [[nodiscard]] int32_t BufferingCount() const { return bufferingCount_; }
-    void Play();
-    void Stop();
-    void FastForward();
+    void StartOrResume();
+    void StopPlayback();
+    void PlayFast();
 
 signals:
     // The user or a write asked for (or left) full screen; the hosting window carries it out.

@@ -6,7 +6,7 @@
 namespace tunelark {
 
 void PlayerTransport::play() {
-    if (control_) control_->Play();
+    if (control_) control_->StartOrResume();
 }
 
 void PlayerTransport::pause() {
@@ -14,11 +14,11 @@ void PlayerTransport::pause() {
 }
 
 void PlayerTransport::stop() {
-    if (control_) control_->Stop();
+    if (control_) control_->StopPlayback();
 }
 
 void PlayerTransport::fastForward() {
-    if (control_) control_->FastForward();
+    if (control_) control_->PlayFast();
 }
 
 void PlayerTransport::fastReverse() {}
