@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "net/HeaderText.h"
+#include "text/GbkCharacters.h"
 #include "text/GbkSearch.h"
+#include "text/GbkSpaces.h"
 #include "text/TextHelpers.h"
 
 namespace tunelark {

@@ -9,12 +9,12 @@
 #include "net/Cookies.h"
 #include "net/CurlTransfer.h"
 #include "net/HeaderBlock.h"
-#include "net/HeaderText.h"
 #include "net/ReplyHeaders.h"
 #include "net/RequestAddress.h"
 #include "net/RequestFailure.h"
 #include "net/TransferFailure.h"
 #include "text/CodePage.h"
+#include "text/GbkCharacters.h"
 
 namespace tunelark {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -10,19 +9,13 @@
 #include "player/MediaControl.h"
 #include "player/PlayerNumbers.h"
 #include "text/CodePage.h"
+#include "text/GbkCharacters.h"
 
 namespace tunelark {
 namespace {
 
 constexpr std::array<const char*, 4> kPlayerAttributes = {"Title", "SourceURL", "Duration",
                                                           "FileSize"};
-
-Text Lower(Text text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) {
-        return static_cast<char>(c < 0x80 ? std::tolower(c) : c);
-    });
-    return text;
-}
 
 Text NumberText(std::optional<double> value) {
     if (!value) return {};
@@ -58,7 +51,7 @@ MediaControl* PlayerMedia::Loaded() const {
 
 Text PlayerMedia::getItemInfo(const Text& attribute) const {
     if (!Loaded()) return {};
-    const Text lowerName = Lower(attribute);
+    const Text lowerName = FoldAsciiLetters(attribute);
     const auto& kept = control_->Kept().itemInfo;
     if (const auto found = kept.find(lowerName); found != kept.end()) return found->second;
     return PlayerAttribute(lowerName);
@@ -66,7 +59,7 @@ Text PlayerMedia::getItemInfo(const Text& attribute) const {
 
 void PlayerMedia::setItemInfo(const Text& attribute, const Text& value) {
     if (!Loaded() || attribute.empty()) return;
-    control_->Kept().itemInfo[Lower(attribute)] = value;
+    control_->Kept().itemInfo[FoldAsciiLetters(attribute)] = value;
 }
 
 Text PlayerMedia::getItemInfoByAtom(int32_t atom) const {
@@ -76,7 +69,8 @@ Text PlayerMedia::getItemInfoByAtom(int32_t atom) const {
     const std::string tag = "metadata/list/" + std::to_string(index - kPlayerAttributes.size());
     const Text key = Utf8Property(tag + "/key");
     const auto& kept = control_->Kept().itemInfo;
-    if (const auto found = kept.find(Lower(key)); found != kept.end()) return found->second;
+    if (const auto found = kept.find(FoldAsciiLetters(key)); found != kept.end())
+        return found->second;
     return Utf8Property(tag + "/value");
 }
 
