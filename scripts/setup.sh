@@ -14,6 +14,8 @@ packages=(
     xvfb xauth openbox clang libclang-rt-14-dev
     # the formatting check of test.sh
     clang-format
+    # input for the window test that closes the real program while it waits
+    xdotool
 )
 packages+=("$@")
 
