@@ -21,8 +21,8 @@ Text MusicSearchAddress(const Text& keyword, const std::string& musicBase) {
 FoundRows ParseMusicSearchReply(const Text& reply, const std::string& mvBase) {
     const Text decoded = UrlDecode(reply, true);
     PatternMatcher songIds;
-    PatternMatcher details;
     songIds.Search(kSongIdPattern, decoded);
+    PatternMatcher details = songIds;  // shares the reply's decoded characters
     details.Search(kDetailsPattern, decoded);
     if (!ReadWhole(songIds) || !ReadWhole(details)) return std::nullopt;
 

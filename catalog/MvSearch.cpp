@@ -38,8 +38,8 @@ Text MvSearchAddress(const Text& keyword, const std::string& mvBase) {
 
 FoundRows ParseMvSearchPage(const Text& page, const std::string& mvBase) {
     PatternMatcher abstracts;
-    PatternMatcher links;
     abstracts.Search(MvAbstractPattern(), page);
+    PatternMatcher links = abstracts;  // shares the page's decoded characters
     links.Search(MvLinkPattern(), page);
     if (!ReadWhole(abstracts) || !ReadWhole(links)) return std::nullopt;
 

@@ -19,7 +19,8 @@ namespace tunelark {
 // are kept, and SearchedWhole() then says false, so a caller can tell a cut-short list from a
 // whole one.
 //
-// Every failed or out-of-range read gives "" or 0. Copies share the compiled pattern.
+// Every failed or out-of-range read gives "" or 0. Copies share the compiled pattern and the
+// searched text's characters, so a copy searching the same text again does not decode it again.
 class PatternMatcher final {
 public:
     PatternMatcher();

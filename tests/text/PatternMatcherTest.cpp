@@ -277,6 +277,15 @@ TEST(PatternMatcherTest, CopiesKeepTheirOwnResults) {
 
     PatternMatcher moved(std::move(copy));
     EXPECT_EQ(moved.MatchText(1), "a1");
+    // Searching on from a copy: the same text (its characters shared), then another one.
+    int32_t position = -1;
+    ASSERT_TRUE(moved.Search("\\d", "a1 b2"));
+    EXPECT_EQ(moved.MatchText(2, &position), "2");
+    EXPECT_EQ(position, 4);
+    ASSERT_TRUE(moved.Search("\\d", "\xC4\xE3 9"));
+    EXPECT_EQ(moved.MatchText(1, &position), "9");
+    EXPECT_EQ(position, 3);
+    EXPECT_EQ(original.MatchCount(), 3) << "the original keeps its own";
     assigned = PatternMatcher();
     EXPECT_EQ(assigned.MatchCount(), 0);
     EXPECT_EQ(assigned.PatternText(), "");
