@@ -3,7 +3,6 @@
 // end at once, with status 0, not after the request's 30 s time-out.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,8 +12,8 @@
 #include <thread>
 
 #include "tests/app/ChildProcess.h"
+#include "tests/app/SilentAddressServices.h"
 #include "tests/app/X11Windows.h"
-#include "tests/platform/LoopbackServer.h"
 
 namespace tunelark {
 namespace {
@@ -33,43 +32,24 @@ std::string ReadTestFile(const std::string& name) {
 
 // Searches answer from saved replies; the two address services take requests and never answer
 // (until the test ends).
-class Services final {
-public:
-    Services() {
-        auto& routes = server_.Routes();
-        routes.Get("/probe", [](const httplib::Request&, httplib::Response& reply) {
-            reply.set_content("ok", "text/plain");
-        });
-        // This very version: the update check has nothing to say.
-        routes.Get(
-            "/software/music/music.php", [](const httplib::Request&, httplib::Response& reply) {
-                reply.set_content(
-                    "\xA1\xBE\xD7\xEE\xD0\xC2\xB0\xE6\xB1\xBE\xBA\xC5\xA1\xBF"  // 【最新版本号】
-                    "1.0.0&",
-                    "text/plain");
-            });
-        routes.Get("/r.s", [](const httplib::Request&, httplib::Response& reply) {
-            reply.set_content(ReadTestFile("music_search_reply.txt"), "text/plain");
-        });
-        routes.Get("/so", [](const httplib::Request&, httplib::Response& reply) {
-            reply.set_content(ReadTestFile("mv_search_page.html"), "text/html");
-        });
-        routes.Get(R"(/tool/.+)", [this](const httplib::Request&, httplib::Response&) {
-            ++held_;
-            for (int i = 0; i < 60'000 && !released_; ++i) std::this_thread::sleep_for(1ms);
-        });
-        server_.Start();
-    }
-    ~Services() { released_ = true; }
-
-    [[nodiscard]] std::string Base() const { return server_.Url(""); }
-    [[nodiscard]] int Held() const { return held_; }
-
-private:
-    std::atomic<bool> released_{false};
-    std::atomic<int> held_{0};
-    test::LoopbackServer server_;
-};
+void AddSearchRoutes(httplib::Server& routes) {
+    routes.Get("/probe", [](const httplib::Request&, httplib::Response& reply) {
+        reply.set_content("ok", "text/plain");
+    });
+    // This very version: the update check has nothing to say.
+    routes.Get("/software/music/music.php", [](const httplib::Request&, httplib::Response& reply) {
+        reply.set_content(
+            "\xA1\xBE\xD7\xEE\xD0\xC2\xB0\xE6\xB1\xBE\xBA\xC5\xA1\xBF"  // 【最新版本号】
+            "1.0.0&",
+            "text/plain");
+    });
+    routes.Get("/r.s", [](const httplib::Request&, httplib::Response& reply) {
+        reply.set_content(ReadTestFile("music_search_reply.txt"), "text/plain");
+    });
+    routes.Get("/so", [](const httplib::Request&, httplib::Response& reply) {
+        reply.set_content(ReadTestFile("mv_search_page.html"), "text/html");
+    });
+}
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -121,7 +101,7 @@ protected:
 
 TEST_P(CloseWhileWaiting, ClosingTheWindowEndsTheProgramAtOnce) {
     const bool mv = GetParam();
-    Services services;
+    test::SilentAddressServices services(AddSearchRoutes);
     test::ChildProcess app({TUNELARK_APP_PATH}, {{"DISPLAY", display_},
                                                  {"QT_QPA_PLATFORM", "xcb"},
                                                  {"TUNELARK_MUSIC_BASE", services.Base()},
@@ -147,7 +127,7 @@ TEST_P(CloseWhileWaiting, ClosingTheWindowEndsTheProgramAtOnce) {
     Click(100, 55, "3");
     std::this_thread::sleep_for(500ms);
     Input({"mousemove_relative", "--", "20", "10", "click", "1"});
-    ASSERT_TRUE(WaitUntil([&] { return services.Held() > 0; }, 10s))
+    ASSERT_TRUE(WaitUntil([&] { return services.Requests() > 0; }, 10s))
         << "the address request never went out";
 
     windows.AskToClose(window);

@@ -4,7 +4,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "app/WindowParts.h"
 #include "catalog/Columns.h"
 #include "tests/app/RecordingUi.h"
+#include "tests/app/SilentAddressServices.h"
 #include "tests/platform/LoopbackServer.h"
 #include "text/CodePage.h"
 
@@ -37,30 +37,9 @@ constexpr int kEventLoopTimedOut = 99;
 // Far below the web request's own 30 s time-out: the close cut the request short.
 constexpr auto kHeldExitBound = 5s;
 
-// The MV site's address services, answering nothing until the test binary ends. One for the
-// whole binary: the program reads its service addresses once.
-class SilentAddressServices final {
-public:
-    SilentAddressServices() {
-        server_.Routes().Get(R"(/tool/.+)", [this](const httplib::Request&, httplib::Response&) {
-            ++requests_;
-            for (int i = 0; i < 60'000 && !released_; ++i) std::this_thread::sleep_for(1ms);
-        });
-        server_.Start();
-    }
-    ~SilentAddressServices() { released_ = true; }
-
-    [[nodiscard]] std::string Base() const { return server_.Url(""); }
-    [[nodiscard]] int Requests() const { return requests_; }
-
-private:
-    std::atomic<bool> released_{false};
-    std::atomic<int> requests_{0};
-    test::LoopbackServer server_;
-};
-
-SilentAddressServices& Silent() {
-    static SilentAddressServices services;
+// One for the whole binary: the program reads its service addresses once.
+test::SilentAddressServices& Silent() {
+    static test::SilentAddressServices services;
     return services;
 }
 
