@@ -1,7 +1,6 @@
 #include "app/Application.h"
 
 #include <QApplication>
-#include <QThread>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +9,6 @@
 #include "app/Startup.h"
 #include "app/WindowFont.h"
 #include "app/WindowParts.h"
-#include "net/WaitHook.h"
 #include "platform/ServiceConfig.h"
 
 namespace tunelark {
@@ -58,13 +56,7 @@ int RunApplication(int argc, char** argv) {
     // libmpv refuses to start under a locale whose decimal point is not ".".
     std::setlocale(LC_NUMERIC, "C");
     InstallFontSubstitution();
-    QThread* gui = application.thread();
-    SetWaitHook([gui] {
-        if (QThread::currentThread() == gui) QCoreApplication::processEvents();
-    });
-    const int status = RunWindow(application);
-    SetWaitHook({});
-    return status;
+    return RunWindow(application);
 }
 
 }  // namespace tunelark

@@ -5,11 +5,10 @@
 namespace tunelark {
 namespace {
 
-QMenu* MakeMenu(QWidget* parent, const char* name, const QStringList& items) {
+QMenu* MakeMenu(QWidget* parent, const char* name) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QString::fromUtf8(name));
     menu->setTitle(QString::fromUtf8(name));
-    for (const QString& item : items) menu->addAction(item);
     return menu;
 }
 
@@ -56,9 +55,15 @@ void MainPage::MakeFolderControls() {
 }
 
 void MainPage::MakeMenus() {
-    songMenu = MakeMenu(this, "菜单", {"在线试听", "立即下载"});
-    mvMenu = MakeMenu(this, "MV菜单", {"解析下载地址"});
-    qualityMenu = MakeMenu(this, "MV下载", {"下载MV到本地", "在线预览", "复制下载地址"});
+    songMenu = MakeMenu(this, "菜单");
+    listenOnline = songMenu->addAction(QStringLiteral("在线试听"));
+    downloadSong = songMenu->addAction(QStringLiteral("立即下载"));
+    mvMenu = MakeMenu(this, "MV菜单");
+    resolveMv = mvMenu->addAction(QStringLiteral("解析下载地址"));
+    qualityMenu = MakeMenu(this, "MV下载");
+    downloadMv = qualityMenu->addAction(QStringLiteral("下载MV到本地"));
+    previewMv = qualityMenu->addAction(QStringLiteral("在线预览"));
+    copyAddress = qualityMenu->addAction(QStringLiteral("复制下载地址"));
 }
 
 }  // namespace tunelark

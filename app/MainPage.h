@@ -36,9 +36,15 @@ public:
     QGroupBox* songPlayer;  // "分组框3", hosts the song player
     QGroupBox* qualityBox;  // "分组框8"
     ReportList* qualities;  // "超级列表框2"
-    QMenu* songMenu;        // "菜单": 在线试听, 立即下载
-    QMenu* mvMenu;          // "MV菜单": 解析下载地址
-    QMenu* qualityMenu;     // "MV下载": 下载MV到本地, 在线预览, 复制下载地址
+    QMenu* songMenu;        // "菜单"
+    QAction* listenOnline;  // "在线试听"
+    QAction* downloadSong;  // "立即下载"
+    QMenu* mvMenu;          // "MV菜单"
+    QAction* resolveMv;     // "解析下载地址"
+    QMenu* qualityMenu;     // "MV下载"
+    QAction* downloadMv;    // "下载MV到本地"
+    QAction* previewMv;     // "在线预览"
+    QAction* copyAddress;   // "复制下载地址"
 
 private:
     void MakeSearchControls();

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "net/WaitHook.h"
 #include "platform/Connectivity.h"
 #include "platform/HostPath.h"
 #include "text/CodePage.h"
@@ -38,11 +37,8 @@ void Startup::HostPlayers() {
 }
 
 bool Startup::CheckConnection() {
-    const bool online = IsOnline(settings_.probeUrl, settings_.probeTimeout, [] {
-        RunWaitHook();
-        return true;
-    });
-    if (online) return true;
+    // Before the window shows, so there is nothing to keep alive while it waits.
+    if (IsOnline(settings_.probeUrl, settings_.probeTimeout)) return true;
     ui_.ShowMessage(MessageIcon::Error, QStringLiteral("信息："),
                     QStringLiteral("软件当前未与互联网连接，请查看电脑能否上网，再重新打开软件！"));
     return false;

@@ -1,15 +1,22 @@
 #include "app/WindowCommands.h"
 
 #include <QCursor>
+#include <optional>
 
 #include "app/Links.h"
+#include "catalog/CatalogSearch.h"
 #include "platform/HostPath.h"
 #include "player/QtText.h"
 
 namespace tunelark {
 namespace {
 
-enum Mode { kMusic = 0, kMv = 1 };
+// The mode the drop-down's selected index stands for; nothing for no selection.
+std::optional<SearchMode> ModeOf(int index) {
+    if (index == static_cast<int>(SearchMode::Music)) return SearchMode::Music;
+    if (index == static_cast<int>(SearchMode::Mv)) return SearchMode::Mv;
+    return std::nullopt;
+}
 
 QString HostFolder(const QString& folder) {
     return QString::fromStdString(HostPath(ToText(folder)).string());
@@ -34,15 +41,12 @@ void WindowCommands::ConnectMainPage() {
 }
 
 void WindowCommands::ConnectMenus() {
-    const auto song = main_.songMenu->actions();
-    connect(song[0], &QAction::triggered, this, [this] { catalog_.ListenOnline(); });
-    connect(song[1], &QAction::triggered, this, &WindowCommands::DownloadSong);
-    connect(main_.mvMenu->actions()[0], &QAction::triggered, this,
-            [this] { catalog_.ResolveMvAddresses(); });
-    const auto quality = main_.qualityMenu->actions();
-    connect(quality[0], &QAction::triggered, this, &WindowCommands::DownloadMv);
-    connect(quality[1], &QAction::triggered, this, [this] { catalog_.PreviewMv(); });
-    connect(quality[2], &QAction::triggered, this, [this] { catalog_.CopyMvAddress(); });
+    connect(main_.listenOnline, &QAction::triggered, this, [this] { catalog_.ListenOnline(); });
+    connect(main_.downloadSong, &QAction::triggered, this, &WindowCommands::DownloadSong);
+    connect(main_.resolveMv, &QAction::triggered, this, [this] { catalog_.ResolveMvAddresses(); });
+    connect(main_.downloadMv, &QAction::triggered, this, &WindowCommands::DownloadMv);
+    connect(main_.previewMv, &QAction::triggered, this, [this] { catalog_.PreviewMv(); });
+    connect(main_.copyAddress, &QAction::triggered, this, [this] { catalog_.CopyMvAddress(); });
 }
 
 void WindowCommands::ConnectOtherPages() {
@@ -61,35 +65,22 @@ void WindowCommands::ConnectOtherPages() {
 void WindowCommands::Search() {
     // Only the result list is emptied; the qualities of earlier MVs stay.
     main_.results->Model().Store().Clear();
-    switch (main_.mode->currentIndex()) {
-        case kMusic:
-            catalog_.SearchMusic(Inputs());
-            break;
-        case kMv:
-            catalog_.SearchMv(Inputs());
-            break;
-        default:
-            break;
-    }
+    const auto mode = ModeOf(main_.mode->currentIndex());
+    if (mode == SearchMode::Music) catalog_.SearchMusic(Inputs());
+    if (mode == SearchMode::Mv) catalog_.SearchMv(Inputs());
 }
 
-void WindowCommands::SwitchMode(int mode) {
-    if (mode != kMusic && mode != kMv) return;
-    main_.songPlayer->setVisible(mode == kMusic);
-    main_.qualityBox->setVisible(mode == kMv);
+void WindowCommands::SwitchMode(int index) {
+    const auto mode = ModeOf(index);
+    if (!mode) return;
+    main_.songPlayer->setVisible(mode == SearchMode::Music);
+    main_.qualityBox->setVisible(mode == SearchMode::Mv);
 }
 
 void WindowCommands::ShowResultsMenu() {
-    switch (main_.mode->currentIndex()) {
-        case kMusic:
-            main_.songMenu->popup(QCursor::pos());
-            break;
-        case kMv:
-            main_.mvMenu->popup(QCursor::pos());
-            break;
-        default:
-            break;
-    }
+    const auto mode = ModeOf(main_.mode->currentIndex());
+    if (mode == SearchMode::Music) main_.songMenu->popup(QCursor::pos());
+    if (mode == SearchMode::Mv) main_.mvMenu->popup(QCursor::pos());
 }
 
 void WindowCommands::ShowQualitiesMenu() {

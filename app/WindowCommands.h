@@ -21,7 +21,7 @@ private:
     void ConnectOtherPages();
 
     void Search();
-    void SwitchMode(int mode);
+    void SwitchMode(int index);
     void ShowResultsMenu();
     void ShowQualitiesMenu();
     void DownloadSong();

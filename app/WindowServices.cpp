@@ -1,5 +1,7 @@
 #include "app/WindowServices.h"
 
+#include <functional>
+
 #include "player/QtText.h"
 
 namespace tunelark {
@@ -7,8 +9,15 @@ namespace tunelark {
 WindowServices::WindowServices(MainWindow& window, ProcessState& state, Ui& ui)
     : window_(window), state_(state), ui_(ui) {}
 
-// Two players never sound at once: the one starting pauses the other.
+// Called from a worker: the players belong to this object's (the GUI) thread. A call still
+// queued when this object goes is dropped with it.
 void WindowServices::PlaySong(const Text& address) {
+    QMetaObject::invokeMethod(this, std::bind_front(&WindowServices::PlaySongHere, this, address),
+                              Qt::QueuedConnection);
+}
+
+// Two players never sound at once: the one starting pauses the other.
+void WindowServices::PlaySongHere(const Text& address) {
     state_.mvPlayer.Controls().pause();
     (void)state_.songPlayer.URL(address);
 }

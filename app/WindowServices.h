@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include "app/MainWindow.h"
 #include "app/ProcessState.h"
 #include "app/Ui.h"
@@ -8,7 +10,9 @@
 namespace tunelark {
 
 // What the window does for the catalogue: the two players, the MV page, the clipboard.
-class WindowServices final : public CatalogWindow {
+class WindowServices final : public QObject, public CatalogWindow {
+    Q_OBJECT
+
 public:
     WindowServices(MainWindow& window, ProcessState& state, Ui& ui);
 
@@ -19,6 +23,8 @@ public:
     void SetClipboard(const Text& text) override;
 
 private:
+    void PlaySongHere(const Text& address);
+
     MainWindow& window_;
     ProcessState& state_;
     Ui& ui_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "net/WebRequest.h"
+#include "text/GbkCharacters.h"
 #include "text/TextHelpers.h"
 
 namespace tunelark {
@@ -33,11 +34,8 @@ Text IdAfterLast(const Text& pageLink, const Text& marker) {
 Text WebAddressOnly(Text address) {
     const size_t schemeEnd = address.find("://");
     if (schemeEnd == Text::npos) return {};
-    Text scheme = address.substr(0, schemeEnd);
-    std::ranges::transform(scheme, scheme.begin(), [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    if (scheme != "http" && scheme != "https") return {};
+    const std::string_view scheme = std::string_view(address).substr(0, schemeEnd);
+    if (!EqualIgnoringCase(scheme, "http") && !EqualIgnoringCase(scheme, "https")) return {};
     return address;
 }
 

@@ -31,15 +31,20 @@ void CatalogCommandSet::SearchMv(const CommandInputs& inputs) {
 void CatalogCommandSet::Search(SearchMode mode, const Text& keyword) {
     const SearchTicket ticket = session_.Begin();
     workers_.Start([this, mode, keyword, ticket](std::stop_token stop) {
-        const auto rows = FetchSearch(mode, keyword, services_);
-        if (!stop.stop_requested()) AppendFoundRows(ticket, rows);
+        // A refused reply shows as a search without an answer: an empty list.
+        const FoundRows rows = FetchSearch(mode, keyword, services_);
+        if (rows && !stop.stop_requested()) AppendFoundRows(ticket, *rows);
     });
 }
 
 void CatalogCommandSet::ListenOnline() {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
-    tunelark::ListenOnline(
-        results_, row, [this](const Text& address) { window_.PlaySong(address); }, services_);
+    workers_.Start([this, row](std::stop_token stop) {
+        const auto play = [this, &stop](const Text& address) {
+            if (!stop.stop_requested()) window_.PlaySong(address);
+        };
+        if (!stop.stop_requested()) (void)tunelark::ListenOnline(results_, row, play, services_);
+    });
 }
 
 void CatalogCommandSet::DownloadSong(const CommandInputs& inputs) {
@@ -52,14 +57,21 @@ void CatalogCommandSet::DownloadSong(const CommandInputs& inputs) {
 
 void CatalogCommandSet::ResolveMvAddresses() {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
-    (void)ResolveMvRow(results_, row, qualities_, services_, &mvTags_);
+    workers_.Start([this, row](std::stop_token stop) {
+        if (!stop.stop_requested())
+            (void)ResolveMvRow(results_, row, qualities_, services_, &mvTags_);
+    });
 }
 
 void CatalogCommandSet::DownloadMv(const CommandInputs& inputs) {
     const TakenRow row = TakeSelectedRow(qualities_, MvQualityColumn::kCount);
-    (void)StartMvDownload(qualities_, row,
-                          {inputs.folder, inputs.keyword, &downloader_, &mvProgress_, {}},
-                          mvTags_.Find(row.id));
+    DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &mvProgress_, {}};
+    MediaTags tags = mvTags_.Find(row.id);
+    // The downloader's start probes the address: a network wait, so not on the GUI thread.
+    workers_.Start(
+        [this, row, target = std::move(target), tags = std::move(tags)](std::stop_token stop) {
+            if (!stop.stop_requested()) (void)StartMvDownload(qualities_, row, target, tags);
+        });
 }
 
 void CatalogCommandSet::PreviewMv() {

@@ -13,9 +13,10 @@
 namespace tunelark {
 
 // The catalogue's commands over the two lists, the window and the worker threads, with the
-// process's one downloader, which it owns. The searches and the song download run on `workers`;
-// the rest on the calling (GUI) thread. Workers refer to this object: stop and join them before
-// it goes. Its download jobs are stopped and waited for when it goes, before the lists may go.
+// process's one downloader, which it owns. Every command that waits on the network runs on
+// `workers`; the quick ones on the calling (GUI) thread. Workers refer to this object: stop and
+// join them before it goes. Its download jobs are stopped and waited for when it goes, before the
+// lists may go.
 class CatalogCommandSet final : public CatalogCommands {
 public:
     CatalogCommandSet(RowList& results, RowList& qualities, CatalogWindow& window,

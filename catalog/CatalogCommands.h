@@ -4,19 +4,19 @@
 
 namespace tunelark {
 
-// The texts of the window's two edit boxes when a command starts: "编辑框1" (the keyword) and
-// "编辑框2" (the download folder, as the user wrote it).
+// What the user has typed when a command starts: the search keyword and the download folder (as
+// the user wrote it).
 struct CommandInputs {
     Text keyword;
     Text folder;
 };
 
-// The catalogue's commands as the window calls them, always on the GUI thread. The searches
-// and the song download start a worker thread (through WorkerThreads, so that the exit can stop
-// and wait for it) and return at once; the others do their work on the calling thread, keeping
-// the window responsive through the web request's wait hook. Each command takes the selected
-// row of its list once, at its start. The lists themselves (platform/RowList.h) are handed to
-// the implementation when it is made.
+// The catalogue's commands as the window calls them, always on the GUI thread. Every command
+// that waits on the network (the searches, "在线试听", "立即下载", "解析下载地址", "下载MV到本地")
+// starts a worker thread (through WorkerThreads, so that the exit can stop and wait for it) and
+// returns at once; the others are quick. Each command takes the selected row of its list once,
+// at its start, and writes only that row. The lists themselves (platform/RowList.h) are handed
+// to the implementation when it is made.
 class CatalogCommands {
 public:
     virtual ~CatalogCommands() = default;
@@ -39,13 +39,14 @@ public:
     virtual void FullScreen() = 0;
 };
 
-// What the window does for the catalogue besides the lists; GUI thread only.
+// What the window does for the catalogue besides the lists; GUI thread only, except PlaySong.
 class CatalogWindow {
 public:
     virtual ~CatalogWindow() = default;
 
-    // Plays an address in the song player ("分组框3") or the MV player ("分组框7"); nothing
-    // when that player could not be made.
+    // Plays an address in the song player or the MV player; nothing when that player could not
+    // be made. PlaySong comes from the listening worker: the window carries it out later, on its
+    // own thread, and drops it once the window is gone.
     virtual void PlaySong(const Text& address) = 0;
     virtual void PlayMv(const Text& address) = 0;
     // The MV player full screen.

@@ -5,8 +5,7 @@
 
 namespace tunelark {
 
-std::vector<FoundRow> FetchSearch(SearchMode mode, const Text& keyword,
-                                  const ServiceConfig& services) {
+FoundRows FetchSearch(SearchMode mode, const Text& keyword, const ServiceConfig& services) {
     return mode == SearchMode::Mv ? FetchMvSearch(keyword, services)
                                   : FetchMusicSearch(keyword, services);
 }
@@ -14,7 +13,8 @@ std::vector<FoundRow> FetchSearch(SearchMode mode, const Text& keyword,
 int32_t RunSearch(SearchMode mode, const Text& keyword, const SearchTicket& ticket,
                   const ServiceConfig& services) {
     if (!ticket.IsCurrent()) return 0;
-    return AppendFoundRows(ticket, FetchSearch(mode, keyword, services));
+    const FoundRows rows = FetchSearch(mode, keyword, services);
+    return rows ? AppendFoundRows(ticket, *rows) : 0;
 }
 
 }  // namespace tunelark

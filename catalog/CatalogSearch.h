@@ -12,12 +12,14 @@ namespace tunelark {
 // The two catalogues; the values are the mode drop-down's indices.
 enum class SearchMode : int32_t { Music = 0, Mv = 1 };
 
-// Requests and parses one search on the calling thread (it blocks for the exchange).
-[[nodiscard]] std::vector<FoundRow> FetchSearch(SearchMode mode, const Text& keyword,
-                                                const ServiceConfig& services = Services());
+// Requests and parses one search on the calling thread (it blocks for the exchange); nothing
+// for a reply beyond a search's limits (FoundRows).
+[[nodiscard]] FoundRows FetchSearch(SearchMode mode, const Text& keyword,
+                                    const ServiceConfig& services = Services());
 
 // A whole search, meant for a worker thread: fetch, then append the rows through the ticket
-// while it is still the newest search. Returns how many rows went in.
+// while it is still the newest search. Returns how many rows went in; a refused reply adds
+// none, as a search without an answer.
 int32_t RunSearch(SearchMode mode, const Text& keyword, const SearchTicket& ticket,
                   const ServiceConfig& services = Services());
 

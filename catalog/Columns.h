@@ -4,7 +4,7 @@
 
 namespace tunelark {
 
-// Columns of a result-list row ("超级列表框1"), in the list's order.
+// Columns of a result-list row, in the list's order.
 namespace SongColumn {
 inline constexpr int32_t kNumber = 0;
 inline constexpr int32_t kArtist = 1;
@@ -15,7 +15,7 @@ inline constexpr int32_t kStatus = 5;
 inline constexpr int32_t kCount = 6;
 }  // namespace SongColumn
 
-// Columns of a quality-list row ("超级列表框2").
+// Columns of a quality-list row (one quality of a resolved MV).
 namespace MvQualityColumn {
 inline constexpr int32_t kLabel = 0;
 inline constexpr int32_t kAddress = 1;

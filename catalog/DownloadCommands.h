@@ -15,8 +15,8 @@ namespace tunelark {
 
 // Where a download goes and how its reports reach the list.
 struct DownloadTarget {
-    Text folder;   // "编辑框2" as the user wrote it; never empty here
-    Text keyword;  // "编辑框1" when the download starts
+    Text folder;   // the download folder as the user wrote it; never empty here
+    Text keyword;  // the search keyword as it reads when the download starts
     MultiPartDownloader* downloader = nullptr;
     RowProgress* progress = nullptr;  // writes the status cell of the row the download came from
     ProgressCallback observer;        // also told every report (optional)

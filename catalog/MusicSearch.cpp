@@ -1,7 +1,7 @@
 #include "catalog/MusicSearch.h"
 
 #include "catalog/KeywordQuery.h"
-#include "net/WebRequest.h"
+#include "catalog/SearchReply.h"
 #include "text/PatternMatcher.h"
 #include "text/TextHelpers.h"
 
@@ -18,12 +18,13 @@ Text MusicSearchAddress(const Text& keyword, const std::string& musicBase) {
     return musicBase + "/r.s?all=" + KeywordQueryValue(keyword) + kQueryTail;
 }
 
-std::vector<FoundRow> ParseMusicSearchReply(const Text& reply, const std::string& mvBase) {
+FoundRows ParseMusicSearchReply(const Text& reply, const std::string& mvBase) {
     const Text decoded = UrlDecode(reply, true);
     PatternMatcher songIds;
-    PatternMatcher details;
     songIds.Search(kSongIdPattern, decoded);
+    PatternMatcher details = songIds;  // shares the reply's decoded characters
     details.Search(kDetailsPattern, decoded);
+    if (!ReadWhole(songIds) || !ReadWhole(details)) return std::nullopt;
 
     std::vector<FoundRow> rows;
     const int32_t count = songIds.MatchCount();
@@ -36,9 +37,10 @@ std::vector<FoundRow> ParseMusicSearchReply(const Text& reply, const std::string
     return rows;
 }
 
-std::vector<FoundRow> FetchMusicSearch(const Text& keyword, const ServiceConfig& services) {
-    const Text reply = WebRequest(MusicSearchAddress(keyword, services.musicBase));
-    return ParseMusicSearchReply(reply, services.mvBase);
+FoundRows FetchMusicSearch(const Text& keyword, const ServiceConfig& services) {
+    const auto reply = FetchSearchReply(MusicSearchAddress(keyword, services.musicBase));
+    if (!reply) return std::nullopt;
+    return ParseMusicSearchReply(*reply, services.mvBase);
 }
 
 }  // namespace tunelark

@@ -19,12 +19,12 @@ inline constexpr const char* kDetailsPattern = "'ARTIST':'(.*?)','ALIAS':'','(.*
 
 // The rows a music search reply (still percent-escaped UTF-8) yields: number, artist, title and
 // the song's page link on the MV site. One row per song id; artist and title pair with ids by
-// position and are empty where the reply has fewer of them.
-[[nodiscard]] std::vector<FoundRow> ParseMusicSearchReply(const Text& reply,
-                                                          const std::string& mvBase);
+// position and are empty where the reply has fewer of them. Nothing for a reply beyond a
+// search's limits (FoundRows).
+[[nodiscard]] FoundRows ParseMusicSearchReply(const Text& reply, const std::string& mvBase);
 
-// Requests and parses; blocks for the whole exchange. No rows when anything fails.
-[[nodiscard]] std::vector<FoundRow> FetchMusicSearch(const Text& keyword,
-                                                     const ServiceConfig& services);
+// Requests and parses; blocks for the whole exchange. No rows when the request fails; nothing
+// for a reply beyond a search's limits.
+[[nodiscard]] FoundRows FetchMusicSearch(const Text& keyword, const ServiceConfig& services);
 
 }  // namespace tunelark

@@ -1,7 +1,7 @@
 #include "catalog/MvSearch.h"
 
 #include "catalog/KeywordQuery.h"
-#include "net/WebRequest.h"
+#include "catalog/SearchReply.h"
 #include "text/PatternMatcher.h"
 #include "text/TextHelpers.h"
 
@@ -36,11 +36,12 @@ Text MvSearchAddress(const Text& keyword, const std::string& mvBase) {
     return mvBase + "/so?q=" + KeywordQueryValue(keyword) + "&nsid=3";
 }
 
-std::vector<FoundRow> ParseMvSearchPage(const Text& page, const std::string& mvBase) {
+FoundRows ParseMvSearchPage(const Text& page, const std::string& mvBase) {
     PatternMatcher abstracts;
-    PatternMatcher links;
     abstracts.Search(MvAbstractPattern(), page);
+    PatternMatcher links = abstracts;  // shares the page's decoded characters
     links.Search(MvLinkPattern(), page);
+    if (!ReadWhole(abstracts) || !ReadWhole(links)) return std::nullopt;
 
     std::vector<FoundRow> rows;
     const int32_t count = abstracts.MatchCount();
@@ -54,9 +55,10 @@ std::vector<FoundRow> ParseMvSearchPage(const Text& page, const std::string& mvB
     return rows;
 }
 
-std::vector<FoundRow> FetchMvSearch(const Text& keyword, const ServiceConfig& services) {
-    return ParseMvSearchPage(WebRequest(MvSearchAddress(keyword, services.mvBase)),
-                             services.mvBase);
+FoundRows FetchMvSearch(const Text& keyword, const ServiceConfig& services) {
+    const auto page = FetchSearchReply(MvSearchAddress(keyword, services.mvBase));
+    if (!page) return std::nullopt;
+    return ParseMvSearchPage(*page, services.mvBase);
 }
 
 }  // namespace tunelark

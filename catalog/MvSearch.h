@@ -20,10 +20,11 @@ namespace tunelark {
 // The rows an MV search page yields: number, singer, title (em tags removed) and the MV's page
 // link. One row per abstract block; links pair with them by position. The page's exact line
 // breaks and tab indentation are part of the patterns, so a page laid out otherwise gives none.
-[[nodiscard]] std::vector<FoundRow> ParseMvSearchPage(const Text& page, const std::string& mvBase);
+// Nothing for a page beyond a search's limits (FoundRows).
+[[nodiscard]] FoundRows ParseMvSearchPage(const Text& page, const std::string& mvBase);
 
-// Requests and parses; blocks for the whole exchange. No rows when anything fails.
-[[nodiscard]] std::vector<FoundRow> FetchMvSearch(const Text& keyword,
-                                                  const ServiceConfig& services);
+// Requests and parses; blocks for the whole exchange. No rows when the request fails; nothing
+// for a page beyond a search's limits.
+[[nodiscard]] FoundRows FetchMvSearch(const Text& keyword, const ServiceConfig& services);
 
 }  // namespace tunelark

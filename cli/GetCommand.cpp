@@ -156,12 +156,14 @@ int RunGet(const std::vector<std::string>& arguments) {
     if (!folder) return kExitFailed;
 
     const Text keyword = Utf8ToGbk(parsed->words[0]);
-    const auto rows = FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, keyword);
-    if (static_cast<size_t>(*index) > rows.size()) {
+    const FoundRows rows = FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, keyword);
+    if (!rows)
+        return Fail("the search reply was refused: too many results, cut short, or too slow");
+    if (static_cast<size_t>(*index) > rows->size()) {
         return Fail("result " + parsed->words[1] + " not found; the search gave " +
-                    std::to_string(rows.size()));
+                    std::to_string(rows->size()));
     }
-    const FoundRow& row = rows[static_cast<size_t>(*index) - 1];
+    const FoundRow& row = (*rows)[static_cast<size_t>(*index) - 1];
     std::fprintf(stderr, "%s - %s\n", TerminalField(row[SongColumn::kArtist]).c_str(),
                  TerminalField(row[SongColumn::kTitle]).c_str());
     const auto download = parsed->mv ? MvDownload(row, *folder, keyword, parsed->quality)

@@ -31,16 +31,23 @@ int RunCatalogSearch(const std::vector<std::string>& arguments) {
         return kExitUsage;
     }
     const std::string& keyword = parsed->words[0];
-    const auto rows =
+    const FoundRows rows =
         FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, Utf8ToGbk(keyword));
-    if (rows.empty()) {
+    if (!rows) {
+        std::fprintf(stderr,
+                     "tunelark-cli: the reply for \"%s\" was refused: more than %zu results, cut "
+                     "short, or too slow to read whole\n",
+                     keyword.c_str(), kMaxFoundRows);
+        return kExitFailed;
+    }
+    if (rows->empty()) {
         std::fprintf(stderr,
                      "tunelark-cli: nothing found for \"%s\" (no hits, or the service could not "
                      "be reached)\n",
                      keyword.c_str());
         return kExitFailed;
     }
-    for (const FoundRow& row : rows) PrintRow(row);
+    for (const FoundRow& row : *rows) PrintRow(row);
     return kExitOk;
 }
 

@@ -27,9 +27,8 @@ struct HeaderProbeReply {
     std::string finalAddress;  // after redirects
 };
 
-// A GET whose reply body is never read: the transfer ends at the first body byte. While it
-// waits it runs the wait hook, so that a caller on the GUI thread keeps the window alive, and
-// gives up as soon as the calling thread's cancel scope asks to stop.
+// A GET whose reply body is never read: the transfer ends at the first body byte. It gives up
+// as soon as the calling thread's cancel scope asks to stop.
 [[nodiscard]] HeaderProbeReply ProbeHeaders(const HeaderProbeRequest& request,
                                             const DownloadSettings& settings);
 

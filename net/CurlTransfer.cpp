@@ -3,8 +3,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "net/HeaderText.h"
 #include "net/SlicedPerform.h"
+#include "text/GbkCharacters.h"
 
 namespace tunelark {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "net/HeaderText.h"
+#include "text/GbkSearch.h"
 
 namespace tunelark {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "net/HeaderText.h"
-#include "net/WaitHook.h"
+#include "text/GbkCharacters.h"
 #include "text/GbkSearch.h"
+#include "text/GbkSpaces.h"
 #include "text/TextHelpers.h"
 
 namespace tunelark {
@@ -47,7 +47,6 @@ ReplyHeaderFacts ReadReplyHeaders(const Text& rawHeaders) {
         const std::size_t end = std::min(rest.find(kLineEnd), rest.size());
         ReadLine(Text(rest.substr(0, end)), facts);
         rest.remove_prefix(std::min(end + kLineEnd.size(), rest.size()));
-        RunWaitHook();
     }
     // Drop the "; " after the last item.
     if (facts.cookies.size() >= 2) facts.cookies.resize(facts.cookies.size() - 2);

@@ -17,7 +17,7 @@ struct ReplyHeaderFacts {
 // The status line from its tenth character (after "HTTP/1.1 ") up to the line's end.
 [[nodiscard]] Text StatusFromHeaders(const Text& rawHeaders);
 
-// Reads the block line by line, letting the window handle its events after each line.
+// Reads the block line by line.
 [[nodiscard]] ReplyHeaderFacts ReadReplyHeaders(const Text& rawHeaders);
 
 }  // namespace tunelark

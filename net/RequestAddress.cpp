@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "net/HeaderText.h"
 #include "text/CodePage.h"
+#include "text/GbkCharacters.h"
 
 namespace tunelark {
 namespace {

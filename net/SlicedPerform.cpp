@@ -1,12 +1,11 @@
 #include "net/SlicedPerform.h"
 
-#include "net/WaitHook.h"
 #include "platform/CancelScope.h"
 
 namespace tunelark {
 namespace {
 
-// How long one wait for the sockets lasts before the window gets its turn.
+// How long one wait for the sockets lasts before the stop is asked about again.
 constexpr int kWaitSliceMs = 25;
 
 // Bytes moved so far in either direction; any change counts as activity.
@@ -46,7 +45,6 @@ public:
                 return CURLE_OPERATION_TIMEDOUT;
             }
             curl_multi_poll(multi_, nullptr, 0, kWaitSliceMs, nullptr);
-            RunWaitHook();
         }
     }
 

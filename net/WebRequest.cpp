@@ -9,13 +9,12 @@
 #include "net/Cookies.h"
 #include "net/CurlTransfer.h"
 #include "net/HeaderBlock.h"
-#include "net/HeaderText.h"
 #include "net/ReplyHeaders.h"
 #include "net/RequestAddress.h"
 #include "net/RequestFailure.h"
 #include "net/TransferFailure.h"
-#include "net/WaitHook.h"
 #include "text/CodePage.h"
+#include "text/GbkCharacters.h"
 
 namespace tunelark {
 namespace {
@@ -180,15 +179,11 @@ private:
 
     Text Fail(RequestFailure failure) {
         Write(outputs_.status, FailureText(failure));
-        RunWaitHook();
         return {};
     }
 
     Text Finish(const TransferOutcome& outcome, bool readFailed) {
-        if (outcome.rawHeaders.empty()) {
-            RunWaitHook();
-            return {};
-        }
+        if (outcome.rawHeaders.empty()) return {};
         const ReplyHeaderFacts facts = ReadReplyHeaders(outcome.rawHeaders);
         Write(outputs_.replyHeaders, facts.headers);
         if (!readFailed) Write(outputs_.status, facts.status);
@@ -197,9 +192,7 @@ private:
         Write(outputs_.replyCookies, replyCookies);
         if (facts.location) Write(outputs_.redirectTarget, *facts.location);
         if (outputs_.replyBytes) *outputs_.replyBytes = outcome.body;
-        Text result = PageText(outcome.body);
-        RunWaitHook();
-        return result;
+        return PageText(outcome.body);
     }
 
     const WebRequestOptions& options_;

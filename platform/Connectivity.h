@@ -8,8 +8,7 @@
 namespace tunelark {
 
 // Whether the machine reaches the web: a GET of probeUrl that brings back any HTTP reply within
-// the time-out. keepGoing runs while it waits (the window pumps its events there).
-[[nodiscard]] bool IsOnline(const std::string& probeUrl, std::chrono::milliseconds timeout,
-                            const KeepGoing& keepGoing = {});
+// the time-out.
+[[nodiscard]] bool IsOnline(const std::string& probeUrl, std::chrono::milliseconds timeout);
 
 }  // namespace tunelark

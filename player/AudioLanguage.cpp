@@ -5,10 +5,10 @@
 
 namespace tunelark {
 
-std::int32_t LanguageId(const std::string& isoCode) {
+int32_t LanguageId(const std::string& isoCode) {
     struct Language {
         std::string_view code;
-        std::int32_t id;
+        int32_t id;
     };
     // The languages this tool's catalogue carries, by their two- and three-letter codes.
     static constexpr std::array<Language, 15> kLanguages = {{

@@ -2,7 +2,7 @@
 
 namespace tunelark {
 
-BorderEdges BorderEdgesOf(std::int32_t borderStyle) {
+BorderEdges BorderEdgesOf(int32_t borderStyle) {
     switch (borderStyle) {
         case 1:
             return {.clientEdge = true};

@@ -15,7 +15,7 @@ struct BorderEdges {
 
 // 1 sunken edge, 2 raised dialog frame, 3 thin static edge, 4 sunken edge and dialog frame,
 // 5 single line; 0 and anything else: none.
-[[nodiscard]] BorderEdges BorderEdgesOf(std::int32_t borderStyle);
+[[nodiscard]] BorderEdges BorderEdgesOf(int32_t borderStyle);
 // The frame's total width on each side, in pixels.
 [[nodiscard]] int BorderWidth(const BorderEdges& edges);
 

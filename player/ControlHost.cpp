@@ -29,7 +29,7 @@ void ControlHost::Release() {
 }
 
 QWidget* ControlHost::CreateActiveX(QWidget* parent, const Text& classText, int x, int y, int width,
-                                    int height, std::int32_t borderStyle) {
+                                    int height, int32_t borderStyle) {
     Release();
     if (parent == nullptr) return nullptr;
     const bool isPlayer = classText == kMediaPlayerClassId;
@@ -44,13 +44,12 @@ QWidget* ControlHost::CreateActiveX(QWidget* parent, const Text& classText, int 
     control_ = std::move(control);
     events_.Fill(kMediaEventIds);
     control_->SetEventSink(
-        [this](std::int32_t dispId, const EventArgs& args) { events_.Fire(dispId, args); });
+        [this](int32_t dispId, const EventArgs& args) { events_.Fire(dispId, args); });
     frame->Host(control_.get());
     return frame;
 }
 
-bool ControlHost::AdviseEvent(std::int32_t dispId, EventCallback callback,
-                              std::intptr_t userValue) {
+bool ControlHost::AdviseEvent(int32_t dispId, EventCallback callback, std::intptr_t userValue) {
     return events_.Advise(dispId, std::move(callback), userValue);
 }
 

@@ -35,13 +35,12 @@ public:
     // first (each host runs one mpv instance); its window stays with its parent, empty, until
     // closed.
     [[nodiscard]] QWidget* CreateActiveX(QWidget* parent, const Text& classText, int x, int y,
-                                         int width, int height, std::int32_t borderStyle);
+                                         int width, int height, int32_t borderStyle);
     // The control made by the last CreateActiveX, shared with the caller; empty when none.
     [[nodiscard]] std::shared_ptr<MediaControl> GetIDispatch() const { return control_; }
     // Registers callback and user value for an event of the hosted control. False, with
     // nothing changed, when the control has no event with that identifier (or there is none).
-    [[nodiscard]] bool AdviseEvent(std::int32_t dispId, EventCallback callback,
-                                   std::intptr_t userValue);
+    [[nodiscard]] bool AdviseEvent(int32_t dispId, EventCallback callback, std::intptr_t userValue);
     // Ends the hosted control now, even while others share it, and drops its events: mpv's
     // video window is a child of the host window, so mpv must end before that window goes.
     void Release();

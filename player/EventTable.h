@@ -12,17 +12,17 @@ namespace tunelark {
 class EventTable final {
 public:
     // Replaces the table by one empty entry per identifier, in the given order.
-    void Fill(std::span<const std::int32_t> dispIds);
+    void Fill(std::span<const int32_t> dispIds);
     void Clear() { entries_.clear(); }
 
     // Registers on the first entry with the identifier; false (and no change) when none has it.
-    [[nodiscard]] bool Advise(std::int32_t dispId, EventCallback callback, std::intptr_t userValue);
+    [[nodiscard]] bool Advise(int32_t dispId, EventCallback callback, std::intptr_t userValue);
     // Calls the entry's callback, if one is registered; other events are ignored.
-    void Fire(std::int32_t dispId, const EventArgs& args) const;
+    void Fire(int32_t dispId, const EventArgs& args) const;
 
 private:
     struct Entry {
-        std::int32_t dispId = 0;
+        int32_t dispId = 0;
         EventCallback callback;
         std::intptr_t userValue = 0;
     };

@@ -11,7 +11,7 @@
 
 namespace tunelark {
 
-HostFrame::HostFrame(QWidget* parent, std::int32_t borderStyle, bool nativeVideo)
+HostFrame::HostFrame(QWidget* parent, int32_t borderStyle, bool nativeVideo)
     : QWidget(parent),
       edges_(BorderEdgesOf(borderStyle)),
       surface_(new VideoSurface(this, nativeVideo)),

@@ -17,7 +17,7 @@ class HostFrame final : public QWidget {
     Q_OBJECT
 
 public:
-    HostFrame(QWidget* parent, std::int32_t borderStyle, bool nativeVideo);
+    HostFrame(QWidget* parent, int32_t borderStyle, bool nativeVideo);
     ~HostFrame() override;
 
     [[nodiscard]] const BorderEdges& Edges() const { return edges_; }

@@ -9,7 +9,7 @@ namespace {
 
 struct NamedKey {
     int qtKey;
-    std::int32_t code;
+    int32_t code;
     std::string_view mpvName;
 };
 
@@ -59,23 +59,23 @@ std::string PrintableName(char32_t character) {
 
 }  // namespace
 
-std::int32_t ButtonCode(Qt::MouseButtons buttons) {
-    std::int32_t code = 0;
+int32_t ButtonCode(Qt::MouseButtons buttons) {
+    int32_t code = 0;
     if (buttons & Qt::LeftButton) code |= 1;
     if (buttons & Qt::RightButton) code |= 2;
     if (buttons & Qt::MiddleButton) code |= 4;
     return code;
 }
 
-std::int32_t ShiftState(Qt::KeyboardModifiers modifiers) {
-    std::int32_t state = 0;
+int32_t ShiftState(Qt::KeyboardModifiers modifiers) {
+    int32_t state = 0;
     if (modifiers & Qt::ShiftModifier) state |= 1;
     if (modifiers & Qt::ControlModifier) state |= 2;
     if (modifiers & Qt::AltModifier) state |= 4;
     return state;
 }
 
-std::int32_t KeyCode(int qtKey) {
+int32_t KeyCode(int qtKey) {
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
         return qtKey;  // Qt numbers these as their ASCII upper-case characters
     }

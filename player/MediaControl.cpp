@@ -11,7 +11,7 @@
 
 namespace tunelark {
 
-MediaControl::MediaControl(std::uint64_t videoWindow)
+MediaControl::MediaControl(uint64_t videoWindow)
     : mpv_(MpvHandle::Create(PlayerOptions(videoWindow))) {
     if (!mpv_) return;
     mpv_set_wakeup_callback(
@@ -48,7 +48,7 @@ void MediaControl::ObserveProperties() {
     mpv_.Observe("aid", MPV_FORMAT_INT64);
 }
 
-void MediaControl::Fire(std::int32_t dispId, const EventArgs& args) const {
+void MediaControl::Fire(int32_t dispId, const EventArgs& args) const {
     if (sink_ && mpv_) sink_(dispId, args);
 }
 
@@ -58,7 +58,7 @@ Text MediaControl::URL(std::optional<Text> value) {
         url_ = std::move(*value);
         kept_.itemInfo.clear();
         if (url_.empty()) {
-            Stop();
+            StopPlayback();
         } else {
             Load(!kept_.autoStart);
         }
@@ -76,7 +76,7 @@ void MediaControl::Load(bool paused) {
     Publish();
 }
 
-void MediaControl::Play() {
+void MediaControl::StartOrResume() {
     if (!mpv_) return;
     const bool unloaded = state_.phase == MediaPhase::Stopped ||
                           state_.phase == MediaPhase::Ended || state_.phase == MediaPhase::Failed;
@@ -88,7 +88,7 @@ void MediaControl::Play() {
     mpv_.SetFlag("pause", false);
 }
 
-void MediaControl::Stop() {
+void MediaControl::StopPlayback() {
     if (!mpv_ || state_.phase == MediaPhase::Empty) return;
     mpv_.Command({"stop"});
     pendingLoads_ = 0;
@@ -96,17 +96,17 @@ void MediaControl::Stop() {
     Publish();
 }
 
-void MediaControl::FastForward() {
+void MediaControl::PlayFast() {
     if (!mpv_ || state_.phase != MediaPhase::Loaded) return;
     mpv_.SetFlag("pause", false);
     mpv_.SetDouble("speed", 5);
 }
 
-std::int32_t MediaControl::playState() const {
+int32_t MediaControl::playState() const {
     return mpv_ ? PlayStateOf(state_) : 0;
 }
 
-std::int32_t MediaControl::openState() const {
+int32_t MediaControl::openState() const {
     return mpv_ ? OpenStateOf(state_) : 0;
 }
 

@@ -9,10 +9,10 @@
 #include "player/MediaEvents.h"
 #include "player/MediaState.h"
 #include "player/MpvHandle.h"
-#include "player/PlayerControls.h"
 #include "player/PlayerMedia.h"
 #include "player/PlayerNetwork.h"
 #include "player/PlayerSettings.h"
+#include "player/PlayerTransport.h"
 #include "text/Text.h"
 
 struct mpv_event;
@@ -27,21 +27,23 @@ struct KeptValues {
     Text uiMode = "full";
     bool windowlessVideo = false;
     bool autoStart = true;
-    std::int32_t balance = 0;
-    std::int32_t maxBandwidth = 0;
+    int32_t balance = 0;
+    int32_t maxBandwidth = 0;
     std::map<Text, Text> itemInfo;  // attributes written to the current media, by lower-case name
 };
 
 // The media player control: one mpv instance, either rendering into a native window (with its
 // on-screen controller) or headless. Lives on the GUI thread; its events are delivered there.
 // After Shutdown, or when mpv could not be created, every member reads 0/false/empty and
-// writes do nothing.
+// writes do nothing. The control's members and sub-objects keep the control's own names
+// (URL, playState, fullScreen, Controls, settings); everything else is named as the rest of
+// the tree names things, and never echoes a member's name in another case.
 class MediaControl final : public QObject {
     Q_OBJECT
 
 public:
     // videoWindow: the native window to render into, or 0 to run without video or audio output.
-    explicit MediaControl(std::uint64_t videoWindow);
+    explicit MediaControl(uint64_t videoWindow);
     ~MediaControl() override;
     // The deleter for shared ownership: safe even from inside one of the control's own events.
     static void Release(MediaControl* control);
@@ -54,12 +56,12 @@ public:
     // Where the events go; an empty sink disconnects them.
     void SetEventSink(EventSink sink) { sink_ = std::move(sink); }
     // Raises an event of the control (the input events come from the window that hosts it).
-    void Fire(std::int32_t dispId, const EventArgs& args) const;
+    void Fire(int32_t dispId, const EventArgs& args) const;
 
     // Members of the control; a read-write member writes the given value first, then reads.
     Text URL(std::optional<Text> value = {});
-    [[nodiscard]] std::int32_t playState() const;
-    [[nodiscard]] std::int32_t openState() const;
+    [[nodiscard]] int32_t playState() const;
+    [[nodiscard]] int32_t openState() const;
     [[nodiscard]] Text status() const;
     [[nodiscard]] Text versionInfo() const;
     bool isOnline(std::optional<bool> value = {}) const;  // reads false; read-only
@@ -72,7 +74,7 @@ public:
     [[nodiscard]] bool isRemote() const;                   // reads false
 
     // The sub-objects, fetched for one call each.
-    [[nodiscard]] PlayerControls Controls() { return PlayerControls(this); }
+    [[nodiscard]] PlayerTransport Controls() { return PlayerTransport(this); }
     [[nodiscard]] PlayerMedia CurrentMedia() { return PlayerMedia(this); }
     [[nodiscard]] PlayerSettings settings() { return PlayerSettings(this); }
     [[nodiscard]] PlayerNetwork Network() { return PlayerNetwork(this); }
@@ -89,10 +91,10 @@ public:
     [[nodiscard]] MpvHandle& Mpv() { return mpv_; }
     [[nodiscard]] KeptValues& Kept() { return kept_; }
     [[nodiscard]] const MediaState& State() const { return state_; }
-    [[nodiscard]] std::int32_t BufferingCount() const { return bufferingCount_; }
-    void Play();
-    void Stop();
-    void FastForward();
+    [[nodiscard]] int32_t BufferingCount() const { return bufferingCount_; }
+    void StartOrResume();
+    void StopPlayback();
+    void PlayFast();
 
 signals:
     // The user or a write asked for (or left) full screen; the hosting window carries it out.
@@ -117,14 +119,14 @@ private:
     KeptValues kept_;
     Text url_;
     MediaState state_;
-    std::int32_t publishedPlayState_ = kPlayUndefined;
-    std::int32_t publishedOpenState_ = kOpenUndefined;
+    int32_t publishedPlayState_ = kPlayUndefined;
+    int32_t publishedOpenState_ = kOpenUndefined;
     Text publishedStatus_;
-    std::int32_t bufferingCount_ = 0;
-    std::int32_t pendingLoads_ = 0;
+    int32_t bufferingCount_ = 0;
+    int32_t pendingLoads_ = 0;
     double lastPosition_ = 0;
     std::optional<double> seekFrom_;
-    std::optional<std::int64_t> audioTrack_;
+    std::optional<int64_t> audioTrack_;
     bool fullScreen_ = false;
     std::atomic<bool> drainQueued_ = false;
     bool draining_ = false;

@@ -103,7 +103,7 @@ void MediaControl::HandleProperty(const mpv_event_property& property) {
         Fire(kBuffering, {buffering});
     } else if (name == "cache-buffering-state") {
         state_.bufferingPercent =
-            has ? static_cast<std::int32_t>(*static_cast<const std::int64_t*>(property.data)) : 0;
+            has ? static_cast<int32_t>(*static_cast<const int64_t*>(property.data)) : 0;
     } else if (name == "speed") {
         state_.scanning = has && *static_cast<const double*>(property.data) > 1.0;
     } else if (name == "time-pos") {
@@ -111,7 +111,7 @@ void MediaControl::HandleProperty(const mpv_event_property& property) {
         return;
     } else if (name == "aid") {
         const auto track =
-            has ? std::optional(*static_cast<const std::int64_t*>(property.data)) : std::nullopt;
+            has ? std::optional(*static_cast<const int64_t*>(property.data)) : std::nullopt;
         if (track && audioTrack_ && track != audioTrack_) HandleAudioTrack();
         audioTrack_ = track;
         return;
@@ -125,8 +125,8 @@ void MediaControl::HandleProperty(const mpv_event_property& property) {
 }
 
 void MediaControl::Publish() {
-    const std::int32_t play = PlayStateOf(state_);
-    const std::int32_t open = OpenStateOf(state_);
+    const int32_t play = PlayStateOf(state_);
+    const int32_t open = OpenStateOf(state_);
     const Text line = StatusOf(state_);
     if (open != publishedOpenState_) {
         publishedOpenState_ = open;

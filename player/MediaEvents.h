@@ -11,7 +11,7 @@
 namespace tunelark {
 
 // Dispatch identifiers of the media player control's events. Arguments, in order:
-enum MediaEventId : std::int32_t {
+enum MediaEventId : int32_t {
     kOpenStateChange = 5001,      // new open state
     kStatusChange = 5002,         // none
     kPlayStateChange = 5101,      // new play state
@@ -33,7 +33,7 @@ enum MediaEventId : std::int32_t {
 };
 
 // The control's event interface, in its declared order.
-inline constexpr std::array<std::int32_t, 18> kMediaEventIds = {
+inline constexpr std::array<int32_t, 18> kMediaEventIds = {
     kOpenStateChange, kStatusChange,    kPlayStateChange, kAudioLanguageChange,
     kPositionChange,  kBuffering,       kError,           kCdromMediaChange,
     kMediaError,      kPlayerReconnect, kClick,           kDoubleClick,
@@ -42,21 +42,21 @@ inline constexpr std::array<std::int32_t, 18> kMediaEventIds = {
 };
 
 // Buttons and shift states in the mouse and key events are bit sets.
-inline constexpr std::int32_t kButtonLeft = 1;
-inline constexpr std::int32_t kButtonRight = 2;
-inline constexpr std::int32_t kButtonMiddle = 4;
-inline constexpr std::int32_t kShiftKey = 1;
-inline constexpr std::int32_t kControlKey = 2;
-inline constexpr std::int32_t kAltKey = 4;
+inline constexpr int32_t kButtonLeft = 1;
+inline constexpr int32_t kButtonRight = 2;
+inline constexpr int32_t kButtonMiddle = 4;
+inline constexpr int32_t kShiftKey = 1;
+inline constexpr int32_t kControlKey = 2;
+inline constexpr int32_t kAltKey = 4;
 
 // One event argument: integers (states, buttons, codes, coordinates), positions, flags, texts.
-using EventArg = std::variant<std::int32_t, double, bool, Text>;
+using EventArg = std::variant<int32_t, double, bool, Text>;
 using EventArgs = std::vector<EventArg>;
 
 // Called on the GUI thread with the registered user value first, then the event's arguments.
 using EventCallback = std::function<void(std::intptr_t userValue, const EventArgs& args)>;
 
 // How a control hands its events to whoever hosts it.
-using EventSink = std::function<void(std::int32_t dispId, const EventArgs& args)>;
+using EventSink = std::function<void(int32_t dispId, const EventArgs& args)>;
 
 }  // namespace tunelark

@@ -6,7 +6,7 @@
 
 namespace tunelark {
 
-std::int32_t PlayStateOf(const MediaState& state) {
+int32_t PlayStateOf(const MediaState& state) {
     switch (state.phase) {
         case MediaPhase::Empty:
             return kPlayUndefined;
@@ -25,7 +25,7 @@ std::int32_t PlayStateOf(const MediaState& state) {
     return state.scanning ? kPlayScanForward : kPlayPlaying;
 }
 
-std::int32_t OpenStateOf(const MediaState& state) {
+int32_t OpenStateOf(const MediaState& state) {
     switch (state.phase) {
         case MediaPhase::Opening:
             return kOpenMediaOpening;

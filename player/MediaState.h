@@ -7,7 +7,7 @@
 namespace tunelark {
 
 // Play states as the control reports them.
-enum PlayState : std::int32_t {
+enum PlayState : int32_t {
     kPlayUndefined = 0,
     kPlayStopped = 1,
     kPlayPaused = 2,
@@ -20,7 +20,7 @@ enum PlayState : std::int32_t {
 };
 
 // Open states as the control reports them.
-enum OpenState : std::int32_t {
+enum OpenState : int32_t {
     kOpenUndefined = 0,
     kOpenMediaOpening = 12,
     kOpenMediaOpen = 13,
@@ -35,11 +35,11 @@ struct MediaState {
     bool paused = false;
     bool pausedForCache = false;
     bool scanning = false;
-    std::int32_t bufferingPercent = 0;
+    int32_t bufferingPercent = 0;
 };
 
-[[nodiscard]] std::int32_t PlayStateOf(const MediaState& state);
-[[nodiscard]] std::int32_t OpenStateOf(const MediaState& state);
+[[nodiscard]] int32_t PlayStateOf(const MediaState& state);
+[[nodiscard]] int32_t OpenStateOf(const MediaState& state);
 // A short status line for the user (GBK); empty before any address was given.
 [[nodiscard]] Text StatusOf(const MediaState& state);
 

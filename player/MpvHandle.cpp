@@ -43,8 +43,8 @@ std::optional<double> MpvHandle::GetDouble(const char* name) const {
     return value;
 }
 
-std::optional<std::int64_t> MpvHandle::GetInt(const char* name) const {
-    std::int64_t value = 0;
+std::optional<int64_t> MpvHandle::GetInt(const char* name) const {
+    int64_t value = 0;
     if (!handle_ || mpv_get_property(handle_, name, MPV_FORMAT_INT64, &value) < 0) return {};
     return value;
 }
@@ -84,7 +84,7 @@ bool MpvHandle::SetDouble(const char* name, double value) {
     return handle_ && mpv_set_property(handle_, name, MPV_FORMAT_DOUBLE, &value) >= 0;
 }
 
-bool MpvHandle::SetInt(const char* name, std::int64_t value) {
+bool MpvHandle::SetInt(const char* name, int64_t value) {
     return handle_ && mpv_set_property(handle_, name, MPV_FORMAT_INT64, &value) >= 0;
 }
 

@@ -9,7 +9,7 @@ PlayerControl::~PlayerControl() {
 }
 
 QWidget* PlayerControl::Create(QWidget* parent, int x, int y, int width, int height,
-                               std::optional<std::int32_t> borderStyle) {
+                               std::optional<int32_t> borderStyle) {
     window_ = host_.CreateActiveX(parent, kMediaPlayerClassId, x, y, width, height,
                                   borderStyle.value_or(0));
     control_ = host_.GetIDispatch();
@@ -82,11 +82,11 @@ Text PlayerControl::URL(std::optional<Text> value) {
     return Live() ? Live()->URL(std::move(value)) : Text{};
 }
 
-std::int32_t PlayerControl::playState() const {
+int32_t PlayerControl::playState() const {
     return Live() ? Live()->playState() : 0;
 }
 
-std::int32_t PlayerControl::openState() const {
+int32_t PlayerControl::openState() const {
     return Live() ? Live()->openState() : 0;
 }
 

@@ -38,7 +38,7 @@ public:
     // Hosts the player in parent at x, y, width, height (border style 0 when omitted).
     // Returns the host window, nullptr when none was made.
     QWidget* Create(QWidget* parent, int x, int y, int width, int height,
-                    std::optional<std::int32_t> borderStyle = {});
+                    std::optional<int32_t> borderStyle = {});
     // Without a value: the edge or size in the parent's coordinates. With one: moves or resizes
     // that one edge or size and returns 1 (0 without a window).
     int Left(std::optional<int> value = {});
@@ -55,8 +55,8 @@ public:
     void Close();
 
     Text URL(std::optional<Text> value = {});
-    [[nodiscard]] std::int32_t playState() const;
-    [[nodiscard]] std::int32_t openState() const;
+    [[nodiscard]] int32_t playState() const;
+    [[nodiscard]] int32_t openState() const;
     [[nodiscard]] Text status() const;
     [[nodiscard]] Text versionInfo() const;
     bool isOnline(std::optional<bool> value = {});
@@ -67,7 +67,7 @@ public:
     bool windowlessVideo(std::optional<bool> value = {});
     [[nodiscard]] bool isRemote() const;
     // The sub-objects; each does nothing and reads 0/empty without a control.
-    [[nodiscard]] PlayerControls Controls() const { return PlayerControls(Live()); }
+    [[nodiscard]] PlayerTransport Controls() const { return PlayerTransport(Live()); }
     [[nodiscard]] PlayerMedia CurrentMedia() const { return PlayerMedia(Live()); }
     [[nodiscard]] PlayerSettings settings() const { return PlayerSettings(Live()); }
     [[nodiscard]] PlayerNetwork Network() const { return PlayerNetwork(Live()); }

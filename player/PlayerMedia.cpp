@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -10,19 +9,13 @@
 #include "player/MediaControl.h"
 #include "player/PlayerNumbers.h"
 #include "text/CodePage.h"
+#include "text/GbkCharacters.h"
 
 namespace tunelark {
 namespace {
 
 constexpr std::array<const char*, 4> kPlayerAttributes = {"Title", "SourceURL", "Duration",
                                                           "FileSize"};
-
-Text Lower(Text text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) {
-        return static_cast<char>(c < 0x80 ? std::tolower(c) : c);
-    });
-    return text;
-}
 
 Text NumberText(std::optional<double> value) {
     if (!value) return {};
@@ -58,7 +51,7 @@ MediaControl* PlayerMedia::Loaded() const {
 
 Text PlayerMedia::getItemInfo(const Text& attribute) const {
     if (!Loaded()) return {};
-    const Text lowerName = Lower(attribute);
+    const Text lowerName = FoldAsciiLetters(attribute);
     const auto& kept = control_->Kept().itemInfo;
     if (const auto found = kept.find(lowerName); found != kept.end()) return found->second;
     return PlayerAttribute(lowerName);
@@ -66,25 +59,25 @@ Text PlayerMedia::getItemInfo(const Text& attribute) const {
 
 void PlayerMedia::setItemInfo(const Text& attribute, const Text& value) {
     if (!Loaded() || attribute.empty()) return;
-    control_->Kept().itemInfo[Lower(attribute)] = value;
+    control_->Kept().itemInfo[FoldAsciiLetters(attribute)] = value;
 }
 
-Text PlayerMedia::getItemInfoByAtom(std::int32_t atom) const {
+Text PlayerMedia::getItemInfoByAtom(int32_t atom) const {
     if (atom < 0 || atom >= attributeCount()) return {};
     const auto index = static_cast<std::size_t>(atom);
     if (index < kPlayerAttributes.size()) return getItemInfo(kPlayerAttributes[index]);
     const std::string tag = "metadata/list/" + std::to_string(index - kPlayerAttributes.size());
     const Text key = Utf8Property(tag + "/key");
     const auto& kept = control_->Kept().itemInfo;
-    if (const auto found = kept.find(Lower(key)); found != kept.end()) return found->second;
+    if (const auto found = kept.find(FoldAsciiLetters(key)); found != kept.end())
+        return found->second;
     return Utf8Property(tag + "/value");
 }
 
-std::int32_t PlayerMedia::attributeCount() const {
+int32_t PlayerMedia::attributeCount() const {
     if (!Loaded()) return 0;
     const auto tags = control_->Mpv().GetInt("metadata/list/count").value_or(0);
-    return Truncate(
-        static_cast<double>(kPlayerAttributes.size() + std::max<std::int64_t>(tags, 0)));
+    return Truncate(static_cast<double>(kPlayerAttributes.size() + std::max<int64_t>(tags, 0)));
 }
 
 std::optional<double> PlayerMedia::Number(const char* name) const {
@@ -96,19 +89,19 @@ Text PlayerMedia::durationString() const {
     return seconds ? ClockText(*seconds) : Text{};
 }
 
-std::int32_t PlayerMedia::duration() const {
+int32_t PlayerMedia::duration() const {
     return Truncate(Number("duration"));
 }
 
-std::int32_t PlayerMedia::markerCount() const {
+int32_t PlayerMedia::markerCount() const {
     return Truncate(Number("chapters"));
 }
 
-std::int32_t PlayerMedia::imageSourceHeight() const {
+int32_t PlayerMedia::imageSourceHeight() const {
     return Truncate(Number("height"));
 }
 
-std::int32_t PlayerMedia::imageSourceWidth() const {
+int32_t PlayerMedia::imageSourceWidth() const {
     return Truncate(Number("width"));
 }
 

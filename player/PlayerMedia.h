@@ -22,13 +22,13 @@ public:
 
     [[nodiscard]] Text getItemInfo(const Text& attribute) const;
     void setItemInfo(const Text& attribute, const Text& value);
-    [[nodiscard]] Text getItemInfoByAtom(std::int32_t atom) const;
-    [[nodiscard]] std::int32_t attributeCount() const;
+    [[nodiscard]] Text getItemInfoByAtom(int32_t atom) const;
+    [[nodiscard]] int32_t attributeCount() const;
     [[nodiscard]] Text durationString() const;
-    [[nodiscard]] std::int32_t duration() const;     // whole seconds, truncated
-    [[nodiscard]] std::int32_t markerCount() const;  // chapters
-    [[nodiscard]] std::int32_t imageSourceHeight() const;
-    [[nodiscard]] std::int32_t imageSourceWidth() const;
+    [[nodiscard]] int32_t duration() const;     // whole seconds, truncated
+    [[nodiscard]] int32_t markerCount() const;  // chapters
+    [[nodiscard]] int32_t imageSourceHeight() const;
+    [[nodiscard]] int32_t imageSourceWidth() const;
     [[nodiscard]] Text name() const;
     [[nodiscard]] Text sourceURL() const;
 

@@ -21,20 +21,20 @@ class PlayerNetwork final {
 public:
     explicit PlayerNetwork(MediaControl* control) : control_(control) {}
 
-    [[nodiscard]] std::int32_t framesSkipped() const;
-    [[nodiscard]] std::int32_t encodedFrameRate() const;
-    [[nodiscard]] std::int32_t downloadProgress() const;
-    std::int32_t maxBandwidth(std::optional<std::int32_t> value = {});
-    [[nodiscard]] std::int32_t bitRate() const;
-    [[nodiscard]] std::int32_t frameRate() const;
-    std::int32_t bufferingTime(std::optional<std::int32_t> value = {});
-    [[nodiscard]] std::int32_t bufferingProgress() const;
-    [[nodiscard]] std::int32_t bufferingCount() const;
-    [[nodiscard]] std::int32_t receptionQuality() const { return 0; }
-    [[nodiscard]] std::int32_t lostPackets() const { return 0; }
-    [[nodiscard]] std::int32_t receivedPackets() const { return 0; }
-    [[nodiscard]] std::int32_t recoveredPackets() const { return 0; }
-    [[nodiscard]] std::int32_t bandWidth() const { return 0; }
+    [[nodiscard]] int32_t framesSkipped() const;
+    [[nodiscard]] int32_t encodedFrameRate() const;
+    [[nodiscard]] int32_t downloadProgress() const;
+    int32_t maxBandwidth(std::optional<int32_t> value = {});
+    [[nodiscard]] int32_t bitRate() const;
+    [[nodiscard]] int32_t frameRate() const;
+    int32_t bufferingTime(std::optional<int32_t> value = {});
+    [[nodiscard]] int32_t bufferingProgress() const;
+    [[nodiscard]] int32_t bufferingCount() const;
+    [[nodiscard]] int32_t receptionQuality() const { return 0; }
+    [[nodiscard]] int32_t lostPackets() const { return 0; }
+    [[nodiscard]] int32_t receivedPackets() const { return 0; }
+    [[nodiscard]] int32_t recoveredPackets() const { return 0; }
+    [[nodiscard]] int32_t bandWidth() const { return 0; }
 
 private:
     [[nodiscard]] std::optional<double> Number(const char* name) const;

@@ -4,7 +4,7 @@
 
 namespace tunelark {
 
-MpvHandle::Options PlayerOptions(std::uint64_t videoWindow) {
+MpvHandle::Options PlayerOptions(uint64_t videoWindow) {
     MpvHandle::Options options = {
         {"idle", "yes"},
         {"terminal", "no"},

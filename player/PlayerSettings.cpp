@@ -7,19 +7,19 @@
 
 namespace tunelark {
 
-std::int32_t PlayerSettings::volume(std::optional<std::int32_t> value) {
+int32_t PlayerSettings::volume(std::optional<int32_t> value) {
     if (!control_) return 0;
     if (value) control_->Mpv().SetDouble("volume", std::clamp(*value, 0, 100));
     return Truncate(control_->Mpv().GetDouble("volume"));
 }
 
-std::int32_t PlayerSettings::balance(std::optional<std::int32_t> value) {
+int32_t PlayerSettings::balance(std::optional<int32_t> value) {
     if (!control_) return 0;
     if (value) value = std::clamp(*value, -100, 100);
     return control_->Keep(&KeptValues::balance, value);
 }
 
-std::int32_t PlayerSettings::playCount(std::optional<std::int32_t> value) {
+int32_t PlayerSettings::playCount(std::optional<int32_t> value) {
     if (!control_) return 0;
     if (value && *value >= 1) control_->Mpv().SetInt("loop-file", *value - 1);
     const auto loops = control_->Mpv().GetInt("loop-file");

@@ -33,9 +33,9 @@ void VideoSurface::Attach(MediaControl* control) {
     control_ = control;
 }
 
-std::uint64_t VideoSurface::VideoWindow() {
+uint64_t VideoSurface::VideoWindow() {
     if (!native_) return 0;
-    const std::uint64_t id = winId();
+    const uint64_t id = winId();
     if (QWindow* window = windowHandle()) window->installEventFilter(this);
     return id;
 }
@@ -59,7 +59,7 @@ void VideoSurface::ForwardPointer(QMouseEvent* event) {
              std::to_string(static_cast<int>(at.y()))});
 }
 
-void VideoSurface::FireMouse(std::int32_t dispId, QMouseEvent* event, Qt::MouseButtons buttons) {
+void VideoSurface::FireMouse(int32_t dispId, QMouseEvent* event, Qt::MouseButtons buttons) {
     if (!control_) return;
     const QPoint at = event->position().toPoint();
     control_->Fire(dispId, {ButtonCode(buttons), ShiftState(event->modifiers()), at.x(), at.y()});
@@ -116,7 +116,7 @@ void VideoSurface::keyPressEvent(QKeyEvent* event) {
         control_->Fire(kKeyDown, {KeyCode(event->key()), ShiftState(event->modifiers())});
         const QString text = event->text();
         if (text.size() == 1 && text.front().unicode() >= 0x20) {
-            control_->Fire(kKeyPress, {static_cast<std::int32_t>(text.front().unicode())});
+            control_->Fire(kKeyPress, {static_cast<int32_t>(text.front().unicode())});
         }
     }
     const std::string name = MpvKeyName(event->key(), event->modifiers(), event->text());

@@ -24,7 +24,7 @@ public:
 
     void Attach(MediaControl* control);
     // The native window for mpv, or 0 when the surface has none.
-    [[nodiscard]] std::uint64_t VideoWindow();
+    [[nodiscard]] uint64_t VideoWindow();
 
     // Ends mpv just before Qt destroys the native window (closing the main window destroys
     // it, long before this widget goes): mpv's own window inside it must go first.
@@ -40,7 +40,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void FireMouse(std::int32_t dispId, QMouseEvent* event, Qt::MouseButtons buttons);
+    void FireMouse(int32_t dispId, QMouseEvent* event, Qt::MouseButtons buttons);
     void ForwardPointer(QMouseEvent* event);
     void Forward(const std::vector<std::string>& command);
 

@@ -15,7 +15,11 @@ packages=(
     xvfb xauth openbox clang libclang-rt-14-dev
     # packaging: icons, manual pages, the .deb and its checks (scripts/package-check.sh); the Qt
     # Wayland plugin, so that the checks see the window choose X11 on a Wayland session
-    librsvg2-bin help2man dpkg-dev lintian desktop-file-utils appstream xdotool wmctrl qt6-wayland
+    librsvg2-bin help2man dpkg-dev lintian desktop-file-utils appstream wmctrl qt6-wayland
+    # the formatting check of test.sh
+    clang-format
+    # input for the window tests that drive the real program
+    xdotool
 )
 packages+=("$@")
 

@@ -36,11 +36,14 @@ std::size_t OutputRoom(std::size_t inputUnits, const UConverter* target) {
     return (inputUnits + 10) * static_cast<std::size_t>(ucnv_getMaxCharSize(target));
 }
 
-// One pass from one code page to another into one buffer, through ICU's internal pivot.
-std::string Convert(UConverter* target, UConverter* source, std::string_view input) {
+// One pass from one code page to another into one buffer, through ICU's internal pivot. room:
+// the buffer to start with, when the caller knows a tighter bound than OutputRoom.
+std::string Convert(UConverter* target, UConverter* source, std::string_view input,
+                    std::size_t room = 0) {
     std::string output;
     if (!target || !source) return output;
-    for (std::size_t room = OutputRoom(input.size(), target);; room *= 2) {
+    if (room == 0) room = OutputRoom(input.size(), target);
+    for (;; room *= 2) {
         output.resize(room);
         char* written = output.data();
         const char* read = input.data();
@@ -102,7 +105,10 @@ std::string Utf16ToCodePage(const Utf16Bytes& bytes, int codePage) {
 
 Text Utf8ToGbk(const std::string& utf8) {
     UConverter* target = CachedConverter(kGbkConverterName);
-    return Convert(target, CachedConverter(kUtf8ConverterName), UpToZeroByte(utf8));
+    // No character takes more bytes in GBK than in UTF-8 (an unmappable one becomes "?"), so
+    // the input's size is room enough; large replies pass through here whole.
+    const std::string_view input = UpToZeroByte(utf8);
+    return Convert(target, CachedConverter(kUtf8ConverterName), input, input.size() + 16);
 }
 
 std::string GbkToUtf8(const Text& text) {

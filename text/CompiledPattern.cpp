@@ -21,10 +21,35 @@ pcre2::MatchContext MakeMatchContext() {
     return context;
 }
 
+bool IsLeadSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsTrailSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The subject with every unpaired surrogate replaced by U+FFFD, unit for unit (so offsets stay
+// put); nullopt when it is valid UTF-16 already. The engine then never has to check it again.
+std::optional<std::u16string> RepairedUtf16(std::u16string_view subject) {
+    std::optional<std::u16string> repaired;
+    for (std::size_t at = 0; at < subject.size(); ++at) {
+        const char16_t unit = subject[at];
+        if (IsLeadSurrogate(unit) && at + 1 < subject.size() && IsTrailSurrogate(subject[at + 1])) {
+            ++at;
+            continue;
+        }
+        if (!IsLeadSurrogate(unit) && !IsTrailSurrogate(unit)) continue;
+        if (!repaired) repaired.emplace(subject);
+        (*repaired)[at] = u'\uFFFD';
+    }
+    return repaired;
+}
+
 // The resume point after an empty match: one character on, a surrogate pair counting as one.
 std::size_t AfterEmptyMatch(std::u16string_view subject, std::size_t at) {
-    const bool pair = at + 1 < subject.size() && subject[at] >= 0xD800 && subject[at] <= 0xDBFF &&
-                      subject[at + 1] >= 0xDC00 && subject[at + 1] <= 0xDFFF;
+    const bool pair = at + 1 < subject.size() && IsLeadSurrogate(subject[at]) &&
+                      IsTrailSurrogate(subject[at + 1]);
     return at + (pair ? 2 : 1);
 }
 
@@ -56,8 +81,10 @@ std::shared_ptr<const CompiledPattern> CompiledPattern::Compile(std::u16string_v
     if (!context) return nullptr;
     // LF alone ends a line, so "." also takes a CR, as the CRLF pages need.
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
-    // UTF for whole surrogate pairs; no UCP, so \w, \d, \s and \b stay ASCII.
-    std::uint32_t flags = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    // UTF for whole surrogate pairs; no UCP, so \w, \d, \s and \b stay ASCII. Subjects are
+    // repaired before matching, so the engine may skip its own check, which it would otherwise
+    // run from each start offset to the end: once per match, quadratic in the subject.
+    std::uint32_t flags = PCRE2_UTF;
     if (options.ignoreCase) flags |= PCRE2_CASELESS;
     if (options.multiLine) flags |= PCRE2_MULTILINE;
     int error = 0;
@@ -74,17 +101,30 @@ MatchOffsets CompiledPattern::FindAll(std::u16string_view subject, bool global,
     MatchOffsets found(GroupCount());
     const pcre2::MatchData data(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
     const pcre2::MatchContext context = MakeMatchContext();
-    if (!data || !context) return found;
+    if (!data || !context) {
+        found.MarkCutShort();
+        return found;
+    }
+    const std::optional<std::u16string> repaired = RepairedUtf16(subject);
+    if (repaired) subject = *repaired;
     std::size_t start = 0;
     while (start <= subject.size()) {
-        const int pairs = pcre2_match(code_.get(), pcre2::Units(subject), subject.size(), start, 0,
-                                      data.get(), context.get());
-        // No match, or the engine gave up (work limits): no further matches.
-        if (pairs <= 0) break;
+        const int pairs = pcre2_match(code_.get(), pcre2::Units(subject), subject.size(), start,
+                                      PCRE2_NO_UTF_CHECK, data.get(), context.get());
+        if (pairs == PCRE2_ERROR_NOMATCH) break;
+        // The engine gave up (work limits): the rest of the subject went unsearched.
+        if (pairs <= 0) {
+            found.MarkCutShort();
+            break;
+        }
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
         found.Add(ovector, static_cast<std::size_t>(pairs));
-        if (!global || std::chrono::steady_clock::now() - began >= budget) break;
+        if (!global) break;
         start = ovector[1] > ovector[0] ? ovector[1] : AfterEmptyMatch(subject, ovector[1]);
+        if (start <= subject.size() && std::chrono::steady_clock::now() - began >= budget) {
+            found.MarkCutShort();
+            break;
+        }
     }
     return found;
 }
@@ -94,7 +134,10 @@ std::optional<std::u16string> CompiledPattern::Substitute(std::u16string_view su
                                                           bool global) const {
     const pcre2::MatchContext context = MakeMatchContext();
     if (!context) return std::nullopt;
-    std::uint32_t flags = PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | PCRE2_SUBSTITUTE_UNSET_EMPTY;
+    const std::optional<std::u16string> repaired = RepairedUtf16(subject);
+    if (repaired) subject = *repaired;
+    std::uint32_t flags =
+        PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | PCRE2_SUBSTITUTE_UNSET_EMPTY | PCRE2_NO_UTF_CHECK;
     if (global) flags |= PCRE2_SUBSTITUTE_GLOBAL;
     std::u16string out(subject.size() + replacement.size() + 16, u'\0');
     // The first call may only report the size needed; the second then fits.

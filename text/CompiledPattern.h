@@ -25,6 +25,10 @@ public:
     explicit MatchOffsets(std::size_t groupCount = 0) : groupCount_(groupCount) {}
 
     void Add(const PCRE2_SIZE* ovector, std::size_t pairs);
+    // Marks the search as ended early (work limits or time budget): the matches are only the
+    // first ones of the subject.
+    void MarkCutShort() { cutShort_ = true; }
+    [[nodiscard]] bool CutShort() const { return cutShort_; }
     [[nodiscard]] std::size_t MatchCount() const;
     [[nodiscard]] std::size_t GroupCount() const { return groupCount_; }
     // 0-based match and group (group 0 = the whole match); nullopt when out of range or the
@@ -34,6 +38,7 @@ public:
 private:
     std::size_t groupCount_;
     std::vector<PCRE2_SIZE> offsets_;
+    bool cutShort_ = false;
 };
 
 struct PatternOptions {
@@ -56,7 +61,9 @@ public:
 
     // Non-overlapping matches from left to right; only the first unless global. An attempt that
     // exhausts the engine's work limits, or a search that has run for longer than budget, ends
-    // the search: the matches found before are kept.
+    // the search: the matches found before are kept and the result says it was cut short.
+    // Linear in the subject's size for a pattern that matches in bounded work per attempt:
+    // the subject's code units are checked once, not once per match.
     [[nodiscard]] MatchOffsets FindAll(
         std::u16string_view subject, bool global,
         std::chrono::steady_clock::duration budget = kSearchBudget) const;

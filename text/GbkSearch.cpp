@@ -3,14 +3,6 @@
 namespace tunelark {
 namespace {
 
-bool IsLeadByte(char byte) {
-    return static_cast<unsigned char>(byte) >= 0x80;
-}
-
-char FoldAscii(char byte) {
-    return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte + 32) : byte;
-}
-
 // The first character start at or after from; past the end when from is.
 std::size_t CharacterAtOrAfter(std::string_view text, std::size_t from) {
     if (from > text.size()) return from;
@@ -23,7 +15,7 @@ std::size_t CharacterAtOrAfter(std::string_view text, std::size_t from) {
 // characters must be equal (0x81 0x61 is not 0x81 0x41).
 bool MatchesFoldedAt(std::string_view text, std::string_view needle, std::size_t at) {
     for (std::size_t i = 0; i < needle.size(); ++i) {
-        if (IsLeadByte(needle[i]) && i + 1 < needle.size()) {
+        if (LeadsSearchCharacter(needle[i]) && i + 1 < needle.size()) {
             if (text[at + i] != needle[i] || text[at + i + 1] != needle[i + 1]) return false;
             ++i;
         } else if (FoldAscii(text[at + i]) != FoldAscii(needle[i])) {
@@ -58,14 +50,13 @@ std::size_t FindFromCharacter(std::string_view text, std::string_view needle, st
 
 }  // namespace
 
-std::size_t NextCharacter(std::string_view text, std::size_t at) {
-    if (at + 1 < text.size() && IsLeadByte(text[at])) return at + 2;
-    return at + 1;
-}
-
 std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from,
                      bool ignoreCase) {
     return FindFromCharacter(text, needle, CharacterAtOrAfter(text, from), ignoreCase);
+}
+
+bool ContainsText(std::string_view text, std::string_view part, bool ignoreCase) {
+    return FindText(text, part, 0, ignoreCase) != kNotFound;
 }
 
 std::size_t FindLastText(std::string_view text, std::string_view needle, std::size_t end,

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "text/GbkCharacters.h"
 #include "text/Text.h"
 
 namespace tunelark {
@@ -15,14 +16,13 @@ namespace tunelark {
 inline constexpr std::size_t kNotFound = std::string_view::npos;
 inline constexpr std::size_t kReplaceAll = std::numeric_limits<std::size_t>::max();
 
-// The offset of the character after the one at offset at; a lead byte at the very end stands
-// alone.
-[[nodiscard]] std::size_t NextCharacter(std::string_view text, std::size_t at);
-
 // The first match starting on a character at or after offset from (a from inside a
 // character moves to the next one).
 [[nodiscard]] std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from,
                                    bool ignoreCase);
+
+// Whether part occurs anywhere in text.
+[[nodiscard]] bool ContainsText(std::string_view text, std::string_view part, bool ignoreCase);
 
 // The last match that ends at or before offset end.
 [[nodiscard]] std::size_t FindLastText(std::string_view text, std::string_view needle,

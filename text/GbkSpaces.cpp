@@ -30,7 +30,7 @@ Text RemoveSpaces(const Text& text) {
     return result;
 }
 
-Text TrimSpaces(const Text& text) {
+Text TrimSpaces(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = 0;  // after the last character that is no space
     bool seenNonSpace = false;
@@ -44,7 +44,7 @@ Text TrimSpaces(const Text& text) {
         seenNonSpace = true;
         end = at;
     }
-    return seenNonSpace ? text.substr(begin, end - begin) : Text();
+    return seenNonSpace ? Text(text.substr(begin, end - begin)) : Text();
 }
 
 }  // namespace tunelark

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "text/Text.h"
 
 namespace tunelark {
@@ -8,6 +10,6 @@ namespace tunelark {
 // character: the 0xA1 that ends one character and the 0xA1 that starts the next are no space.
 
 [[nodiscard]] Text RemoveSpaces(const Text& text);
-[[nodiscard]] Text TrimSpaces(const Text& text);
+[[nodiscard]] Text TrimSpaces(std::string_view text);
 
 }  // namespace tunelark

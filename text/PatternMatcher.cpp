@@ -12,12 +12,17 @@
 
 namespace tunelark {
 
+// A searched text with its characters; immutable, so copies of a matcher share it.
+struct SearchedText {
+    Text bytes;
+    std::u16string units;
+};
+
 struct PatternMatcher::State {
     std::u16string pattern;
     // Empty before a Search and after one whose pattern the engine rejected.
     std::shared_ptr<const CompiledPattern> compiled;
-    Text subject;
-    std::u16string subjectUnits;
+    std::shared_ptr<const SearchedText> subject;
     MatchOffsets matches;
     bool ignoreCase = true;
     bool global = true;
@@ -42,12 +47,12 @@ int32_t ToInt32(std::size_t count) {
 Text PatternMatcher::State::Read(std::size_t match, std::size_t group, int32_t* position) const {
     const auto span = matches.Get(match, group);
     if (!span) return {};
-    const std::u16string_view units(subjectUnits);
+    const std::u16string_view units(subject->units);
     Text text = UnitsToGbk(units.substr(span->start, span->end - span->start));
     if (position != nullptr) {
         // A capture is placed from its own start, not from the start of its match, so an
         // equal text earlier in the match is not taken for it.
-        *position = BytePosition(subject, units, span->start, text, ignoreCase);
+        *position = BytePosition(subject->bytes, units, span->start, text, ignoreCase);
     }
     return text;
 }
@@ -73,12 +78,21 @@ bool PatternMatcher::Search(const Text& pattern, const Text& subject, bool caseS
     next->global = global;
     next->compiled = CompiledPattern::Compile(next->pattern, {!caseSensitive, multiLine});
     if (next->compiled) {
-        next->subject = subject;
-        next->subjectUnits = GbkToUnits(subject);
-        next->matches = next->compiled->FindAll(next->subjectUnits, global);
+        // A text this matcher (or the one it was copied from) searched last is not decoded again:
+        // several patterns over one large reply pay for its characters once.
+        if (state_ && state_->subject && state_->subject->bytes == subject) {
+            next->subject = state_->subject;
+        } else {
+            next->subject = std::make_shared<const SearchedText>(subject, GbkToUnits(subject));
+        }
+        next->matches = next->compiled->FindAll(next->subject->units, global);
     }
     state_ = std::move(next);
     return state_->compiled != nullptr;
+}
+
+bool PatternMatcher::SearchedWhole() const {
+    return state_ && state_->compiled && !state_->matches.CutShort();
 }
 
 Text PatternMatcher::PatternText() const {
@@ -87,8 +101,8 @@ Text PatternMatcher::PatternText() const {
 
 Text PatternMatcher::ReplaceMatches(const Text& replacement) const {
     if (!state_ || !state_->compiled) return {};
-    const auto replaced =
-        state_->compiled->Substitute(state_->subjectUnits, GbkToUnits(replacement), state_->global);
+    const auto replaced = state_->compiled->Substitute(state_->subject->units,
+                                                       GbkToUnits(replacement), state_->global);
     return replaced ? UnitsToGbk(*replaced) : Text();
 }
 

@@ -16,9 +16,11 @@ namespace tunelark {
 // case folding (full-width and accented letters fold too; the bytes of a GBK character never
 // do). An attempt that exceeds the engine's work limits (catastrophic backtracking on a hostile
 // subject), or a search that has run for two seconds, ends the search; the matches found before
-// are kept.
+// are kept, and SearchedWhole() then says false, so a caller can tell a cut-short list from a
+// whole one.
 //
-// Every failed or out-of-range read gives "" or 0. Copies share the compiled pattern.
+// Every failed or out-of-range read gives "" or 0. Copies share the compiled pattern and the
+// searched text's characters, so a copy searching the same text again does not decode it again.
 class PatternMatcher final {
 public:
     PatternMatcher();
@@ -32,6 +34,9 @@ public:
     // quoteMarker: every "#引号" in the pattern stands for a double quote.
     bool Search(const Text& pattern, const Text& subject, bool caseSensitive = false,
                 bool multiLine = true, bool global = true, bool quoteMarker = false);
+
+    // False after a search the limits above ended early, and before any Search.
+    [[nodiscard]] bool SearchedWhole() const;
 
     [[nodiscard]] Text PatternText() const;
     // The engine's replacement syntax ($1, ${1}, $$); "" before any Search, after a failed one,

@@ -1,21 +1,39 @@
 #include "text/Utf16Units.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "text/CodePage.h"
+#include "text/ConverterCache.h"
 
 namespace tunelark {
 
+// Straight into code units, a piece at a time: subjects of searches run to megabytes, and a
+// detour through UTF-16 bytes, or a buffer filled before it is written, would touch several
+// times their size.
 std::u16string GbkToUnits(const Text& text) {
-    const Utf16Bytes bytes = GbkToUtf16(text, true);
-    std::u16string units(bytes.size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const auto low = static_cast<std::uint8_t>(bytes[2 * i]);
-        const auto high = static_cast<std::uint8_t>(bytes[2 * i + 1]);
-        units[i] = static_cast<char16_t>(low | (high << 8));
+    // A text ends at its first zero byte.
+    const std::string_view input = std::string_view(text).substr(0, text.find('\0'));
+    UConverter* gbk = CachedConverter(kGbkConverterName);
+    if (input.empty() || !gbk) return {};
+    ucnv_resetToUnicode(gbk);
+    std::u16string units;
+    // A GBK character of one or two bytes is one code unit, and so is an invalid byte.
+    units.reserve(input.size());
+    std::array<char16_t, 16384> piece{};
+    const char* read = input.data();
+    const char* const end = input.data() + input.size();
+    for (;;) {
+        char16_t* written = piece.data();
+        UErrorCode error = U_ZERO_ERROR;
+        ucnv_toUnicode(gbk, &written, piece.data() + piece.size(), &read, end, nullptr, true,
+                       &error);
+        units.append(piece.data(), static_cast<std::size_t>(written - piece.data()));
+        if (error == U_BUFFER_OVERFLOW_ERROR) continue;
+        if (U_FAILURE(error)) return {};
+        return units;
     }
-    return units;
 }
 
 Text UnitsToGbk(std::u16string_view units) {

@@ -22,7 +22,6 @@ protected:
     void Fill(RowStore& store, int rows) {
         for (int i = 0; i < rows; ++i) (void)store.Append(std::to_string(i));
     }
-    QAction* Item(QMenu* menu, int index) { return menu->actions()[index]; }
     // The menu that is up, if any, closed again.
     QString OpenMenu() {
         QString name;
@@ -82,7 +81,7 @@ TEST_F(WindowCommandsTest, SearchEmptiesOnlyTheResultListAndDispatchesByMode) {
 }
 
 TEST_F(WindowCommandsTest, DownloadsNeedAFolderTextButSpacesAreOne) {
-    for (QAction* item : {Item(Main().songMenu, 1), Item(Main().qualityMenu, 0)}) {
+    for (QAction* item : {Main().downloadSong, Main().downloadMv}) {
         ui_.messages.clear();
         catalog_.calls.clear();
         Main().folder->setText("");
@@ -148,12 +147,12 @@ TEST_F(WindowCommandsTest, RightClicksShowTheMenuOfTheMode) {
 
 TEST_F(WindowCommandsTest, MenuItemsAndButtonsReachTheCatalogue) {
     Main().folder->setText("x");
-    Item(Main().songMenu, 0)->trigger();
-    Item(Main().songMenu, 1)->trigger();
-    Item(Main().mvMenu, 0)->trigger();
-    Item(Main().qualityMenu, 0)->trigger();
-    Item(Main().qualityMenu, 1)->trigger();
-    Item(Main().qualityMenu, 2)->trigger();
+    Main().listenOnline->trigger();
+    Main().downloadSong->trigger();
+    Main().resolveMv->trigger();
+    Main().downloadMv->trigger();
+    Main().previewMv->trigger();
+    Main().copyAddress->trigger();
     window_.Mv().fullScreen->click();
     EXPECT_EQ(catalog_.Names(),
               (std::vector<std::string>{"ListenOnline", "DownloadSong", "ResolveMvAddresses",

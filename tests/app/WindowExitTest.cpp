@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,8 +15,8 @@
 #include "app/Startup.h"
 #include "app/WindowParts.h"
 #include "catalog/Columns.h"
-#include "net/WaitHook.h"
 #include "tests/app/RecordingUi.h"
+#include "tests/app/SilentAddressServices.h"
 #include "tests/platform/LoopbackServer.h"
 #include "text/CodePage.h"
 
@@ -34,6 +34,14 @@ constexpr auto kWorkerGrace = 3s;
 // Generous: the exit waits for the workers, then stops every job and joins its threads.
 constexpr auto kExitBound = 10s;
 constexpr int kEventLoopTimedOut = 99;
+// Far below the web request's own 30 s time-out: the close cut the request short.
+constexpr auto kHeldExitBound = 5s;
+
+// One for the whole binary: the program reads its service addresses once.
+test::SilentAddressServices& Silent() {
+    static test::SilentAddressServices services;
+    return services;
+}
 
 std::string QuickBytes() {
     std::string bytes(kQuickSize, '\0');
@@ -78,11 +86,7 @@ protected:
                                        });
         });
         server_.Start();
-        // As the program installs it: blocking calls on the GUI thread keep the window alive.
-        QThread* gui = QThread::currentThread();
-        SetWaitHook([gui] {
-            if (QThread::currentThread() == gui) QCoreApplication::processEvents();
-        });
+        setenv("TUNELARK_MV_BASE", Silent().Base().c_str(), 1);
         parts_ = std::make_unique<WindowParts>(ui_);
         update_ = std::make_unique<UpdateFlow>(
             ui_, State().workers, [] { QCoreApplication::exit(1); },
@@ -93,7 +97,6 @@ protected:
                                                       .probeTimeout = 5s,
                                                       .defaultFolder = DefaultDownloadFolder()});
     }
-    ~WindowExit() override { SetWaitHook({}); }
 
     ProcessState& State() { return parts_->State(); }
     MainWindow& Window() { return parts_->Window(); }
@@ -112,17 +115,42 @@ protected:
         return row;
     }
     // Selects a row in the list's view, as a click does, and picks a menu item.
-    static void Pick(ReportList* list, int32_t row, QMenu* menu, int item) {
+    static void Pick(ReportList* list, int32_t row, QAction* item) {
         list->Model().Flush();
         list->selectionModel()->select(
             list->model()->index(row, 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        menu->actions()[item]->trigger();
+        item->trigger();
     }
     // The status the window shows for a row.
     static std::string Shown(ReportList* list, int32_t row, int column) {
         list->Model().Flush();
         return list->model()->index(row, column).data().toString().toStdString();
+    }
+
+    // The user closes the window; the event loop ends as the program's does, with its status.
+    int CloseWindow() {
+        QTimer::singleShot(0, &Window(), [this] { Window().close(); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout,
+                         [] { QCoreApplication::exit(kEventLoopTimedOut); });
+        guard.start(20s);
+        return QApplication::exec();
+    }
+
+    // Picks a command whose address request the server never answers, waits until the request
+    // is out, closes the window and returns how long the program took from there to its end.
+    std::chrono::milliseconds CloseDuringSilentRequest(ReportList* list, int32_t row,
+                                                       QAction* command) {
+        const int before = Silent().Requests();
+        Pick(list, row, command);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Silent().Requests() > before; }, 10'000));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(CloseWindow(), 0);
+        Exit();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
     }
 
     // The program's end after its event loop: the workers, then (only if they ended) the
@@ -156,9 +184,9 @@ TEST_F(WindowExit, ClosingTheWindowWhileSongsAndMvsDownloadEndsCleanly) {
     const int32_t quickSong = AddSong("歌手四", "/quick.mp3");
     const std::vector<int32_t> slowMvs = {AddQuality("高清", "/slow/4.mp4"),
                                           AddQuality("超清", "/slow/5.mp4")};
-    for (const int32_t row : slowSongs) Pick(Main().results, row, Main().songMenu, 1);
-    Pick(Main().results, quickSong, Main().songMenu, 1);
-    for (const int32_t row : slowMvs) Pick(Main().qualities, row, Main().qualityMenu, 0);
+    for (const int32_t row : slowSongs) Pick(Main().results, row, Main().downloadSong);
+    Pick(Main().results, quickSong, Main().downloadSong);
+    for (const int32_t row : slowMvs) Pick(Main().qualities, row, Main().downloadMv);
 
     const auto downloading = [this](ReportList* list, int32_t row, int column) {
         return Shown(list, row, column).starts_with("下载中");
@@ -176,13 +204,7 @@ TEST_F(WindowExit, ClosingTheWindowWhileSongsAndMvsDownloadEndsCleanly) {
         << "the downloads did not all get under way";
     EXPECT_EQ(ui_.messages.size(), 0u);
 
-    // The user closes the window: the event loop ends as the program's does.
-    QTimer::singleShot(0, &Window(), [this] { Window().close(); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(kEventLoopTimedOut); });
-    guard.start(20s);
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(CloseWindow(), 0);
     EXPECT_FALSE(Window().isVisible());
 
     const auto start = std::chrono::steady_clock::now();
@@ -199,6 +221,39 @@ TEST_F(WindowExit, ClosingTheWindowWhileSongsAndMvsDownloadEndsCleanly) {
         const auto wanted = expected.find(name);
         EXPECT_TRUE(wanted != expected.end() && wanted->second == bytes) << name;
     }
+}
+
+// "在线试听" and "解析下载地址" wait on a worker: the window stays usable meanwhile, and its close
+// ends the wait at once.
+TEST_F(WindowExit, ClosingTheWindowEndsAListenThatGetsNoAnswer) {
+    ASSERT_TRUE(startup_->OnWindowCreated());
+    Window().show();
+    const int32_t song = State().results.Append("1");
+    State().results.SetCell(song, SongColumn::kPageLink, Silent().Base() + "/tool/song/?kwid=7");
+    const auto took = CloseDuringSilentRequest(Main().results, song, Main().listenOnline);
+    std::printf("closed during a silent listen: the program ended %lld ms later\n",
+                static_cast<long long>(took.count()));
+    EXPECT_LT(took, kHeldExitBound);
+}
+
+TEST_F(WindowExit, ClosingTheWindowEndsAnMvResolveThatGetsNoAnswer) {
+    ASSERT_TRUE(startup_->OnWindowCreated());
+    Window().show();
+    Main().mode->setCurrentIndex(1);
+    const int32_t mv = State().results.Append("1");
+    State().results.SetCell(mv, SongColumn::kPageLink, Silent().Base() + "/mv/?id=9");
+    const int32_t song = State().results.Append("2");
+    State().results.SetCell(song, SongColumn::kPageLink, Silent().Base() + "/tool/song/?kwid=8");
+    const int before = Silent().Requests();
+    Pick(Main().results, mv, Main().resolveMv);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Silent().Requests() > before; }, 10'000));
+    // Meanwhile the window answers: the mode switches back and another command starts.
+    Main().mode->setCurrentIndex(0);
+    EXPECT_TRUE(Main().songPlayer->isVisibleTo(&Window()));
+    const auto took = CloseDuringSilentRequest(Main().results, song, Main().listenOnline);
+    std::printf("closed during a silent MV resolve and listen: the program ended %lld ms later\n",
+                static_cast<long long>(took.count()));
+    EXPECT_LT(took, kHeldExitBound);
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ TEST_F(CatalogCommandSetTest, ListenOnlinePlaysTheSelectedRowInTheSongPlayer) {
     results_.SetCell(row, SongColumn::kPageLink, server_.Base() + "/tool/song/?kwid=2");
     results_.SetSelectedRow(row);
     commands_.ListenOnline();
+    results_.SetSelectedRow(0);  // the command keeps the row it took
+    ASSERT_TRUE(WaitFor([&] { return workers_.Running() == 0; }));
     EXPECT_EQ(window_.calls, std::vector<std::string>{"song http://m/2.mp3"});
     EXPECT_EQ(results_.Cell(row, SongColumn::kAddress), "http://m/2.mp3");
     EXPECT_EQ(results_.Cell(0, SongColumn::kStatus), "");
@@ -103,6 +105,7 @@ TEST_F(CatalogCommandSetTest, ResolvingTheSelectedMvFillsTheQualityList) {
     results_.SetCell(row, SongColumn::kPageLink, server_.Base() + "/mv/?id=9");
     results_.SetSelectedRow(row);
     commands_.ResolveMvAddresses();
+    ASSERT_TRUE(WaitFor([&] { return workers_.Running() == 0; }));
     ASSERT_EQ(qualities_.RowCount(), 2);
     EXPECT_EQ(qualities_.Cell(0, MvQualityColumn::kLabel), "720p");
     EXPECT_EQ(qualities_.Cell(1, MvQualityColumn::kLabel), "1080p");

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "LargeReplies.h"
 #include "ReplayServer.h"
 #include "TestTexts.h"
 #include "catalog/CatalogSearch.h"
@@ -47,7 +48,7 @@ protected:
 
 TEST_F(CatalogService, MusicSearchSendsTheKeywordAndFillsRows) {
     server_.Reply("/r.s", test::ReadTestFile("music_search_reply.txt"));
-    const auto rows = FetchSearch(SearchMode::Music, Gbk("凉凉"), Config());
+    const auto rows = FetchSearch(SearchMode::Music, Gbk("凉凉"), Config()).value();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0][SongColumn::kPageLink], server_.Base() + "/tool/song/?kwid=228908");
 
@@ -63,9 +64,17 @@ TEST_F(CatalogService, MusicSearchSendsTheKeywordAndFillsRows) {
     EXPECT_EQ(seen[2].target, "/r.s?all=C%2B%2B%20%26%20A%231" + tail);
 }
 
+TEST_F(CatalogService, ASearchWithMoreRowsThanItReadsAddsNone) {
+    server_.Reply("/r.s", test::MusicReplyWithRows(kMaxFoundRows + 1));
+    EXPECT_FALSE(FetchSearch(SearchMode::Music, "k", Config()).has_value());
+    SearchSession session(results_);
+    EXPECT_EQ(RunSearch(SearchMode::Music, "k", session.Begin(), Config()), 0);
+    EXPECT_EQ(results_.RowCount(), 0);
+}
+
 TEST_F(CatalogService, MvSearchSendsTheKeywordAndFillsRows) {
     server_.Reply("/so", test::ReadTestFile("mv_search_page.html"));
-    const auto rows = FetchSearch(SearchMode::Mv, Gbk("凉凉"), Config());
+    const auto rows = FetchSearch(SearchMode::Mv, Gbk("凉凉"), Config()).value();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1][SongColumn::kPageLink], server_.Base() + "/mv/?id=10002");
     const auto seen = server_.RequestsTo("/so");

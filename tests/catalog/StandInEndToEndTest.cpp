@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -9,12 +10,15 @@
 #include <memory>
 
 #include "JobEnd.h"
+#include "LargeReplies.h"
 #include "TestTexts.h"
 #include "catalog/CatalogSearch.h"
 #include "catalog/Columns.h"
 #include "catalog/DownloadCommands.h"
+#include "catalog/FoundRow.h"
 #include "catalog/MvCommands.h"
 #include "platform/RowStore.h"
+#include "tests/platform/LoopbackServer.h"
 #include "tests/standin/StandInProcess.h"
 #include "tests/tags/MediaChecks.h"
 
@@ -218,6 +222,24 @@ TEST_F(StandInEndToEnd, CommandLineSearchesResolvesAndGets) {
     EXPECT_NE(ReadFile(messages).find("cannot make the folder " + blocked.string()),
               std::string::npos)
         << ReadFile(messages);
+}
+
+TEST_F(StandInEndToEnd, CommandLineRefusesASearchReplyItCannotReadWhole) {
+    test::LoopbackServer music;
+    const Text reply = test::MusicReplyWithRows(kMaxFoundRows + 1);
+    music.Routes().Get("/r.s", [&reply](const httplib::Request&, httplib::Response& answer) {
+        answer.set_content(reply, "text/plain");
+    });
+    music.Start();
+    const std::string out = (folder_ / "out.txt").string();
+    const std::string err = (folder_ / "err.txt").string();
+    const std::string command = "TUNELARK_MUSIC_BASE=" + music.Url("") + " " + TUNELARK_CLI +
+                                " search k > " + out + " 2> " + err;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(out), "") << "not one row of a list that is not whole";
+    EXPECT_NE(ReadFile(err).find("refused"), std::string::npos) << ReadFile(err);
 }
 
 }  // namespace

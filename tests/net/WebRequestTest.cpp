@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "net/RequestFailure.h"
-#include "net/WaitHook.h"
 #include "net/WebRequest.h"
 #include "tests/net/ScriptedServer.h"
 #include "text/CodePage.h"
@@ -317,16 +316,13 @@ TEST(WebRequestBody, TurnsTheBodyIntoGbkText) {
     }
 }
 
-TEST(WebRequestWaitHook, LetsTheWindowWorkWhileWaiting) {
+TEST(WebRequestWait, ASlowReplyIsWaitedForWholeAcrossManySlices) {
+    // The wait is cut into short slices (to hear a stop); a silence of many slices, well within
+    // the time-out, is still only waiting.
     ScriptedServer server({{Ok("done").bytes, std::chrono::milliseconds(400)}});
-    int calls = 0;
-    const std::thread::id caller = std::this_thread::get_id();
-    SetWaitHook([&] {
-        if (std::this_thread::get_id() == caller) ++calls;
-    });
-    EXPECT_EQ(WebRequest(server.Base() + "/wait"), "done");
-    SetWaitHook(nullptr);
-    EXPECT_GE(calls, 5);  // the wait is cut into short slices
+    Text status;
+    EXPECT_EQ(WebRequest(server.Base() + "/wait", {}, {.status = &status}), "done");
+    EXPECT_EQ(status, "200 OK");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ protected:
         window_.show();
     }
 
-    QWidget* Create(std::int32_t borderStyle = 0) {
+    QWidget* Create(int32_t borderStyle = 0) {
         return host_.CreateActiveX(&window_, kMediaPlayerClassId, 10, 20, 300, 200, borderStyle);
     }
     static VideoSurface* SurfaceOf(QWidget* hostWindow) {
@@ -54,10 +54,10 @@ TEST_F(ControlHostTest, OtherClassTextsGetAWindowWithoutControl) {
 TEST_F(ControlHostTest, AdviseEventAcceptsExactlyTheControlsEvents) {
     EXPECT_FALSE(host_.AdviseEvent(kClick, log_.Recorder(1), 0));  // nothing hosted yet
     QWidget* hosted = Create();
-    for (const std::int32_t id : kMediaEventIds) {
+    for (const int32_t id : kMediaEventIds) {
         EXPECT_TRUE(host_.AdviseEvent(id, log_.Recorder(id), 0)) << id;
     }
-    for (const std::int32_t id : {0, 5000, 5003, 6513, -1}) {
+    for (const int32_t id : {0, 5000, 5003, 6513, -1}) {
         EXPECT_FALSE(host_.AdviseEvent(id, log_.Recorder(99), 0)) << id;
     }
     // The refused registrations changed nothing: a click still reaches the one for 6505.
@@ -121,7 +121,7 @@ TEST_F(ControlHostTest, ASecondControlDisconnectsAndEndsTheFirst) {
 
 TEST_F(ControlHostTest, BorderStylesBecomeTheFrame) {
     struct Case {
-        std::int32_t style;
+        int32_t style;
         BorderEdges edges;
         int margin;
     };

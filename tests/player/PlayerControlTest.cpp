@@ -25,7 +25,7 @@ protected:
         ASSERT_NE(player_.Create(&window_, 1, 9, 485, 240), nullptr);
     }
 
-    bool WaitForPlayState(std::int32_t state) {
+    bool WaitForPlayState(int32_t state) {
         return QTest::qWaitFor([&] { return player_.playState() == state; }, kWaitMs);
     }
 
@@ -49,12 +49,12 @@ TEST_F(PlayerControlTest, WritingTheAddressPlaysIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return player_.Controls().currentPosition() > first + 0.3; },
                                 kWaitMs));
 
-    const std::vector<std::int32_t> plays = log_.Integers(kPlayStateChange);
+    const std::vector<int32_t> plays = log_.Integers(kPlayStateChange);
     ASSERT_GE(plays.size(), 2u);
     EXPECT_EQ(plays.front(), kPlayTransitioning);
     EXPECT_EQ(plays.back(), kPlayPlaying);
     EXPECT_EQ(log_.Integers(kOpenStateChange),
-              (std::vector<std::int32_t>{kOpenMediaOpening, kOpenMediaOpen}));
+              (std::vector<int32_t>{kOpenMediaOpening, kOpenMediaOpen}));
     EXPECT_EQ(log_.Of(kPlayStateChange).front().userValue, 7);
     EXPECT_EQ(log_.Of(kOpenStateChange).front().userValue, 8);
     EXPECT_EQ(player_.CurrentMedia().imageSourceWidth(), 320);
@@ -117,7 +117,7 @@ TEST_F(PlayerControlTest, ACallbackMayReplaceOrCloseThePlayerItIsCalledFor) {
     int replaced = 0;
     ASSERT_TRUE(player_.PlayStateChange(
         [&](std::intptr_t, const EventArgs& args) {
-            if (std::get<std::int32_t>(args.at(0)) != kPlayPlaying || replaced++ > 0) return;
+            if (std::get<int32_t>(args.at(0)) != kPlayPlaying || replaced++ > 0) return;
             player_.Create(&window_, 1, 9, 485, 240);
             player_.URL(media_.Url("clip.mp3"));
         },

@@ -12,7 +12,7 @@ namespace tunelark::test {
 namespace {
 
 TEST(PlayerPartsTest, NumbersTruncateTowardZeroAndSaturate) {
-    const std::pair<std::optional<double>, std::int32_t> cases[] = {
+    const std::pair<std::optional<double>, int32_t> cases[] = {
         {3.944, 3},        {3.9, 3},          {-2.7, -2},         {std::nullopt, 0},
         {std::nan(""), 0}, {1e12, INT32_MAX}, {-1e12, INT32_MIN},
     };

@@ -38,27 +38,29 @@ TEST(StandInCatalogue, FindsByTitleOrArtistInAnyCase) {
 
 TEST(StandInFormats, MusicSearchReplyIsReadByTheClientsPatterns) {
     const auto songs = FindSongs("rain", 10);
-    const auto rows = ParseMusicSearchReply(MusicSearchReply(songs, "searchMusicResult"), kBase);
+    const auto rows =
+        ParseMusicSearchReply(MusicSearchReply(songs, "searchMusicResult"), kBase).value();
     ASSERT_EQ(rows.size(), songs.size());
     EXPECT_EQ(Cells(rows, 1), (std::vector<std::string>{"The Quiet Hours", "Milo Hart"}));
     EXPECT_EQ(Cells(rows, 2), (std::vector<std::string>{"Let It Rain", "City Rain"}));
     EXPECT_EQ(Cells(rows, 3), (std::vector<std::string>{"http://mv.test/tool/song/?kwid=228909",
                                                         "http://mv.test/tool/song/?kwid=228910"}));
     const auto chinese =
-        ParseMusicSearchReply(MusicSearchReply(FindSongs("凉凉", 10), "cb"), kBase);
+        ParseMusicSearchReply(MusicSearchReply(FindSongs("凉凉", 10), "cb"), kBase).value();
     EXPECT_EQ(Cells(chinese, 2).at(2), "凉凉 (钢琴版)");
     EXPECT_EQ(Cells(chinese, 1).at(1), "许南风");
 }
 
 TEST(StandInFormats, MvSearchPageIsReadByTheClientsPatterns) {
     const std::string page = MvSearchPage("凉凉", FindMvs("凉凉"), "utf-8");
-    const auto rows = ParseMvSearchPage(Utf8ToGbk(page), kBase);
+    const auto rows = ParseMvSearchPage(Utf8ToGbk(page), kBase).value();
     EXPECT_EQ(Cells(rows, 1), (std::vector<std::string>{"林间雪", "许南风"}));
     EXPECT_EQ(Cells(rows, 2), (std::vector<std::string>{"凉凉", "凉凉 (Live)"}));
     EXPECT_EQ(Cells(rows, 3), (std::vector<std::string>{"http://mv.test/mv/?id=5001",
                                                         "http://mv.test/mv/?id=5002"}));
     EXPECT_NE(page.find("<em>凉凉</em> (Live)"), std::string::npos);
-    EXPECT_TRUE(ParseMvSearchPage(Utf8ToGbk(MvSearchPage("x", {}, "utf-8")), kBase).empty());
+    EXPECT_TRUE(
+        ParseMvSearchPage(Utf8ToGbk(MvSearchPage("x", {}, "utf-8")), kBase).value().empty());
 }
 
 TEST(StandInFormats, AddressRepliesCarryTheClientsMarkers) {

@@ -77,16 +77,16 @@ TEST_F(StandInService, AnswersTheConnectivityCheck) {
 }
 
 TEST_F(StandInService, MusicSearchAsTheClientReadsIt) {
-    const auto rows = FetchMusicSearch(Utf8ToGbk("凉凉"), services_);
+    const auto rows = FetchMusicSearch(Utf8ToGbk("凉凉"), services_).value();
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(GbkToUtf8(rows[0][1]), "林间雪");
     EXPECT_EQ(GbkToUtf8(rows[0][2]), "凉凉");
     EXPECT_EQ(rows[0][3], Base() + "/tool/song/?kwid=228901");
-    EXPECT_TRUE(FetchMusicSearch(Utf8ToGbk("没有这首歌"), services_).empty());
+    EXPECT_TRUE(FetchMusicSearch(Utf8ToGbk("没有这首歌"), services_).value().empty());
 }
 
 TEST_F(StandInService, MvSearchAsTheClientReadsIt) {
-    const auto rows = FetchMvSearch(Utf8ToGbk("凉凉"), services_);
+    const auto rows = FetchMvSearch(Utf8ToGbk("凉凉"), services_).value();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(GbkToUtf8(rows[1][1]), "许南风");
     EXPECT_EQ(GbkToUtf8(rows[1][2]), "凉凉 (Live)");
@@ -94,7 +94,7 @@ TEST_F(StandInService, MvSearchAsTheClientReadsIt) {
     // The same page in GBK, declared so, reads the same; the UTF-8 page was converted.
     const Exchange gbk = Fetch(Base() + "/so?q=%E5%87%89%E5%87%89&nsid=3&charset=gbk");
     EXPECT_NE(gbk.bytes.find("\xC1\xB9\xC1\xB9"), std::string::npos);  // 凉凉 in GBK
-    EXPECT_EQ(ParseMvSearchPage(gbk.text, Base()).size(), 2u);
+    EXPECT_EQ(ParseMvSearchPage(gbk.text, Base()).value().size(), 2u);
     EXPECT_EQ(Fetch(Base() + "/mv/?id=5002").status, "200 OK");
 }
 

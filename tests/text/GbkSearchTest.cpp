@@ -127,5 +127,39 @@ TEST(GbkSearchTest, ReplaceCountsAndLeavesRestAlone) {
     EXPECT_EQ(ReplaceText("a", "a", "aa", 0, kReplaceAll, false), "aa");
 }
 
+// The two meanings of a character: any byte of 0x80 or above leads one for searches; only a
+// pair the code page reads as one character does for file names.
+TEST(GbkCharacters, SearchAndFileNameSteppingDifferWhereTheCodePageDoes) {
+    struct Case {
+        std::string text;
+        std::size_t searchStep;
+        std::size_t nameStep;
+    };
+    const Case cases[] = {
+        {"\xC4\xE3", 2, 2},  // a valid pair
+        {"\x81/", 2, 1},     // a stray lead byte must not hide the "/" from a name check
+        {"\x80"
+         "A",
+         2, 1},              // 0x80 leads no pair in the code page
+        {"\x81\x7F", 2, 1},  // 0x7F trails none
+        {"\xC4", 1, 1},      // a lead byte at the very end stands alone
+        {"A\xC4", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(NextCharacter(c.text, 0), c.searchStep);
+        EXPECT_EQ(NextNameCharacter(c.text, 0), c.nameStep);
+        EXPECT_EQ(IsGbkPair(c.text, 0), c.nameStep == 2);
+    }
+}
+
+TEST(GbkCharacters, CaseFoldsOnlyAsciiLettersOfOneByteCharacters) {
+    EXPECT_EQ(FoldAsciiLetters("AbC-\x81\x41Z\xC4"), "abc-\x81\x41z\xC4");
+    EXPECT_TRUE(EqualIgnoringCase("Set-COOKIE", "set-Cookie"));
+    EXPECT_FALSE(EqualIgnoringCase("\x81\x41", "\x81\x61")) << "second bytes never fold";
+    EXPECT_FALSE(EqualIgnoringCase("Location", "Location:"));
+    EXPECT_TRUE(EqualIgnoringCase("", ""));
+}
+
 }  // namespace
 }  // namespace tunelark

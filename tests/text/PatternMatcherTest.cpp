@@ -277,6 +277,15 @@ TEST(PatternMatcherTest, CopiesKeepTheirOwnResults) {
 
     PatternMatcher moved(std::move(copy));
     EXPECT_EQ(moved.MatchText(1), "a1");
+    // Searching on from a copy: the same text (its characters shared), then another one.
+    int32_t position = -1;
+    ASSERT_TRUE(moved.Search("\\d", "a1 b2"));
+    EXPECT_EQ(moved.MatchText(2, &position), "2");
+    EXPECT_EQ(position, 4);
+    ASSERT_TRUE(moved.Search("\\d", "\xC4\xE3 9"));
+    EXPECT_EQ(moved.MatchText(1, &position), "9");
+    EXPECT_EQ(position, 3);
+    EXPECT_EQ(original.MatchCount(), 3) << "the original keeps its own";
     assigned = PatternMatcher();
     EXPECT_EQ(assigned.MatchCount(), 0);
     EXPECT_EQ(assigned.PatternText(), "");
@@ -284,25 +293,45 @@ TEST(PatternMatcherTest, CopiesKeepTheirOwnResults) {
 
 TEST(PatternMatcherTest, CatastrophicBacktrackingEndsTheSearch) {
     // Nested repetition that cannot succeed explodes combinatorially; the engine's work limit
-    // ends the attempt, and the matches found before it are kept.
+    // ends the attempt, and the matches found before it are kept, marked as not the whole.
     const Text subject = "ab " + std::string(20000, 'a');
     PatternMatcher matcher;
+    EXPECT_FALSE(matcher.SearchedWhole()) << "nothing searched yet";
     ASSERT_TRUE(matcher.Search("(a+)+[bc]", subject));
     EXPECT_EQ(matcher.MatchCount(), 1);
     EXPECT_EQ(matcher.MatchText(1), "ab");
+    EXPECT_FALSE(matcher.SearchedWhole());
     EXPECT_EQ(matcher.ReplaceMatches("x"), "");
 
     ASSERT_TRUE(matcher.Search("(\\w+\\s?)+[!?]", std::string(20000, 'w')));
     EXPECT_EQ(matcher.MatchCount(), 0);
+    EXPECT_FALSE(matcher.SearchedWhole());
+
+    ASSERT_TRUE(matcher.Search("(a+)+[bc]", "ab ac"));
+    EXPECT_TRUE(matcher.SearchedWhole());
 }
 
 TEST(PatternMatcherTest, SearchOverItsTimeBudgetEndsAfterTheCurrentMatch) {
     const auto pattern = CompiledPattern::Compile(u"a", {});
     ASSERT_NE(pattern, nullptr);
-    EXPECT_EQ(
-        pattern->FindAll(u"a a a", true, std::chrono::steady_clock::duration::zero()).MatchCount(),
-        1U);
-    EXPECT_EQ(pattern->FindAll(u"a a a", true).MatchCount(), 3U);
+    const MatchOffsets cut =
+        pattern->FindAll(u"a a a", true, std::chrono::steady_clock::duration::zero());
+    EXPECT_EQ(cut.MatchCount(), 1U);
+    EXPECT_TRUE(cut.CutShort());
+    const MatchOffsets whole = pattern->FindAll(u"a a a", true);
+    EXPECT_EQ(whole.MatchCount(), 3U);
+    EXPECT_FALSE(whole.CutShort());
+}
+
+TEST(PatternMatcherTest, UnpairedSurrogatesInASubjectAreMatchedAroundNotFailed) {
+    const auto pattern = CompiledPattern::Compile(u"b(.)", {});
+    ASSERT_NE(pattern, nullptr);
+    const std::u16string subject = {u'b', u'x', 0xD800, u'b', u'y', 0xDC00, u'b', 0xD83D, 0xDE00};
+    const MatchOffsets found = pattern->FindAll(subject, true);
+    ASSERT_EQ(found.MatchCount(), 3U);
+    EXPECT_EQ(found.Get(2, 1)->start, 7U) << "a whole pair is one character";
+    EXPECT_EQ(found.Get(2, 1)->end, 9U);
+    EXPECT_FALSE(found.CutShort());
 }
 
 // What the music search scrapes from a reply after percent-decoding it from UTF-8.

@@ -1,43 +1,43 @@
-#include "player/PlayerControls.h"
+#include "player/PlayerTransport.h"
 
 #include "player/ClockText.h"
 #include "player/MediaControl.h"
 
 namespace tunelark {
 
-void PlayerControls::play() {
-    if (control_) control_->Play();
+void PlayerTransport::play() {
+    if (control_) control_->StartOrResume();
 }
 
-void PlayerControls::pause() {
+void PlayerTransport::pause() {
     if (control_) control_->Mpv().SetFlag("pause", true);
 }
 
-void PlayerControls::stop() {
-    if (control_) control_->Stop();
+void PlayerTransport::stop() {
+    if (control_) control_->StopPlayback();
 }
 
-void PlayerControls::fastForward() {
-    if (control_) control_->FastForward();
+void PlayerTransport::fastForward() {
+    if (control_) control_->PlayFast();
 }
 
-void PlayerControls::fastReverse() {}
+void PlayerTransport::fastReverse() {}
 
-void PlayerControls::next() {
+void PlayerTransport::next() {
     if (control_) control_->Mpv().Command({"playlist-next"});
 }
 
-void PlayerControls::previous() {
+void PlayerTransport::previous() {
     if (control_) control_->Mpv().Command({"playlist-prev"});
 }
 
-Text PlayerControls::currentPositionString() const {
+Text PlayerTransport::currentPositionString() const {
     if (!control_) return {};
     const auto position = control_->Mpv().GetDouble("time-pos");
     return position ? ClockText(*position) : Text{};
 }
 
-double PlayerControls::currentPosition(std::optional<double> value) {
+double PlayerTransport::currentPosition(std::optional<double> value) {
     if (!control_) return 0;
     if (value) control_->Mpv().SetDouble("time-pos", *value);
     return control_->Mpv().GetDouble("time-pos").value_or(0);

@@ -8,11 +8,11 @@ namespace tunelark {
 
 class MediaControl;
 
-// The control's "Controls" object: transport and position. With no control every call does
-// nothing and reads 0/empty.
-class PlayerControls final {
+// The control's "Controls" object: the transport (play, pause, stop, ...) and the position. With no
+// control every call does nothing and reads 0/empty.
+class PlayerTransport final {
 public:
-    explicit PlayerControls(MediaControl* control) : control_(control) {}
+    explicit PlayerTransport(MediaControl* control) : control_(control) {}
 
     void play();
     void pause();

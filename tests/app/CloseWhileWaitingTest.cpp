@@ -1,0 +1,150 @@
+// The real program under a virtual X server: a listen or an MV resolve whose address request
+// never gets an answer, then the window closed as a window manager closes it. The process must
+// end at once, with status 0, not after the request's 30 s time-out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/app/ChildProcess.h"
+#include "tests/app/SilentAddressServices.h"
+#include "tests/app/X11Windows.h"
+
+namespace tunelark {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Far below the request's own time-out.
+constexpr auto kExitBound = 5s;
+
+std::string ReadTestFile(const std::string& name) {
+    std::ifstream file(std::string(TUNELARK_TEST_DATA) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// Searches answer from saved replies; the two address services take requests and never answer
+// (until the test ends).
+void AddSearchRoutes(httplib::Server& routes) {
+    routes.Get("/probe", [](const httplib::Request&, httplib::Response& reply) {
+        reply.set_content("ok", "text/plain");
+    });
+    // This very version: the update check has nothing to say.
+    routes.Get("/software/music/music.php", [](const httplib::Request&, httplib::Response& reply) {
+        reply.set_content(
+            "\xA1\xBE\xD7\xEE\xD0\xC2\xB0\xE6\xB1\xBE\xBA\xC5\xA1\xBF"  // 【最新版本号】
+            "1.0.0&",
+            "text/plain");
+    });
+    routes.Get("/r.s", [](const httplib::Request&, httplib::Response& reply) {
+        reply.set_content(ReadTestFile("music_search_reply.txt"), "text/plain");
+    });
+    routes.Get("/so", [](const httplib::Request&, httplib::Response& reply) {
+        reply.set_content(ReadTestFile("mv_search_page.html"), "text/html");
+    });
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+class CloseWhileWaiting : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
+        if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "no xdotool";
+        xvfb_ = std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0",
+                                     "800x600x24", "-nolisten", "tcp"},
+            std::map<std::string, std::string>{});
+        const auto number = xvfb_->ReadLine(10s);
+        ASSERT_TRUE(number.has_value()) << "Xvfb did not start";
+        display_ = ":" + *number;
+        drive_ = std::filesystem::temp_directory_path() /
+                 ("tunelark-close-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(drive_);
+    }
+    void TearDown() override {
+        std::error_code error;
+        if (!drive_.empty()) std::filesystem::remove_all(drive_, error);
+    }
+
+    // Input as a user gives it, through the X server's test extension.
+    void Input(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> command = {"/usr/bin/xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        test::ChildProcess tool(command, {{"DISPLAY", display_}});
+        EXPECT_EQ(tool.Wait(10s), 0) << arguments.front();
+    }
+    // Places are the window's (left 50, top 50, no frame without a window manager) plus the
+    // controls' places on the tab control.
+    void Click(int x, int y, const char* button = "1") const {
+        Input({"mousemove", std::to_string(50 + x), std::to_string(50 + y), "click", button});
+    }
+
+    std::unique_ptr<test::ChildProcess> xvfb_;
+    std::string display_;
+    std::filesystem::path drive_;
+};
+
+TEST_P(CloseWhileWaiting, ClosingTheWindowEndsTheProgramAtOnce) {
+    const bool mv = GetParam();
+    test::SilentAddressServices services(AddSearchRoutes);
+    test::ChildProcess app({TUNELARK_APP_PATH}, {{"DISPLAY", display_},
+                                                 {"QT_QPA_PLATFORM", "xcb"},
+                                                 {"TUNELARK_MUSIC_BASE", services.Base()},
+                                                 {"TUNELARK_MV_BASE", services.Base()},
+                                                 {"TUNELARK_UPDATE_BASE", services.Base()},
+                                                 {"TUNELARK_PROBE_URL", services.Base() + "/probe"},
+                                                 {"TUNELARK_DRIVE_ROOT", drive_.string()}});
+    ASSERT_TRUE(app.Started());
+    test::X11Windows windows(display_);
+    ASSERT_TRUE(windows.Connected());
+    const unsigned long window = windows.WaitForWindow("TunelarkV1.0.0", 20s);
+    ASSERT_NE(window, 0u) << "no window appeared";
+    std::this_thread::sleep_for(1s);  // the players get going
+
+    if (mv) {
+        Click(581, 50);  // "组合框1": open it and pick "MV"
+        Input({"key", "Down", "Return"});
+    }
+    Click(640, 51);                       // "搜索"
+    std::this_thread::sleep_for(1500ms);  // the rows arrive and are shown
+    // The first row of the result list, then its menu's first item ("在线试听" / "解析下载地址").
+    Click(100, 55);
+    Click(100, 55, "3");
+    std::this_thread::sleep_for(500ms);
+    Input({"mousemove_relative", "--", "20", "10", "click", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return services.Requests() > 0; }, 10s))
+        << "the address request never went out";
+
+    windows.AskToClose(window);
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<int> status = app.Wait(kExitBound);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    ASSERT_TRUE(status.has_value()) << "the program still ran " << kExitBound.count() << " s later";
+    EXPECT_EQ(*status, 0);
+    std::printf("closed during a silent %s: the process ended %lld ms later\n",
+                mv ? "MV resolve" : "listen", static_cast<long long>(took.count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(ListenAndMvResolve, CloseWhileWaiting, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "MvResolve" : "Listen");
+                         });
+
+}  // namespace
+}  // namespace tunelark
