@@ -1,5 +1,7 @@
 #include "text/AsciiText.h"
 
+#include "text/GbkCharacters.h"
+
 namespace tunelark {
 
 std::string TrimAsciiBlanks(std::string_view text) {
@@ -11,9 +13,7 @@ std::string TrimAsciiBlanks(std::string_view text) {
 
 std::string AsciiLower(std::string_view text) {
     std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : lower) c = FoldAscii(c);
     return lower;
 }
 
