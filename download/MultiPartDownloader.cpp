@@ -38,16 +38,16 @@ int32_t MultiPartDownloader::ReserveJobNumber() {
 
 int32_t MultiPartDownloader::StartJob(int32_t number, const Text& address, const Text& targetPath,
                                       int32_t threadLimit, ProgressCallback callback) {
-    const LengthProbeResult probe = ProbeLength(address, settings_);
+    LengthProbeResult probe = ProbeLength(address, settings_);
     if (!probe.ok) return RecordStart(number, nullptr, probe.error);
     // A stop asked while the probe's reply came in (the program is closing) starts nothing.
     if (CancelRequested()) return RecordStart(number, nullptr, kCancelledReason);
     std::string error;
     auto file = PartFile::Create(HostPath(targetPath), probe.length, error);
     if (!file) return RecordStart(number, nullptr, error);
-    auto job =
-        std::make_unique<DownloadJob>(JobSetup{number, probe.partAddress, probe.length, threadLimit,
-                                               std::move(callback), std::move(file), settings_});
+    auto job = std::make_unique<DownloadJob>(
+        JobSetup{number, probe.partAddress, probe.length, threadLimit, std::move(callback),
+                 std::move(file), settings_, std::move(probe.body)});
     if (!job->Launch(error)) return RecordStart(number, nullptr, error);
     return RecordStart(number, std::move(job), {});
 }
