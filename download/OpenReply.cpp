@@ -51,7 +51,8 @@ CURLcode OpenReply::ReadHead(const Text& address, const Text& headerBlock) {
         headReady, [] { return CancelRequested(); }, settings_.probeTimeout,
         std::chrono::steady_clock::now() + settings_.probeTimeout, true);
     if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_OPERATION_TIMEDOUT) return code;
-    return headers_.Complete() ? CURLE_OK : code;
+    // A transfer that failed after the final header block still told what it had to tell.
+    return headReady() ? CURLE_OK : code;
 }
 
 std::string OpenReply::FinalAddress() const {
