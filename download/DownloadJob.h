@@ -63,13 +63,22 @@ public:
 private:
     // Bytes [written, end) of a run are still to come; its owner has taken the bytes up to
     // `claimed` (at or past `written`) for the write under way, so a split never cuts below.
+    using Clock = std::chrono::steady_clock;
     struct Run {
         int64_t written = 0;
         int64_t claimed = 0;
         int64_t end = 0;
+        // The owner's current request: when it was sent, and once its bytes flow, from when
+        // and from which byte (its rate so far).
+        Clock::time_point asked{};
+        bool flowing = false;
+        Clock::time_point flowSince{};
+        int64_t flowFrom = 0;
     };
     // The run number of the whole file as one stream, for a server that ignores Range.
     static constexpr int32_t kWholeFile = -1;
+    // What a worker takes over when a run is left to its owner for now.
+    static constexpr int32_t kNotYet = -2;
 
     struct Worker {
         std::thread thread;
@@ -93,6 +102,7 @@ private:
     [[nodiscard]] FetchOutcome FetchRunOnce(int32_t run, CURL* easy, const ChunkSink& sink,
                                             const HaltCheck& halt);
     [[nodiscard]] int32_t TakeOverLocked();
+    [[nodiscard]] bool WorthTakingOverLocked(const Run& victim, int64_t split) const;
     void FetchWhole(CURL* easy);
     void AskForSingleStream();
     bool Deliver(int32_t run, int64_t offset, const char* data, size_t size);
@@ -127,6 +137,9 @@ private:
     bool startAcknowledged_ = false;
     int64_t bytesDone_ = 0;
     bool singleStream_ = false;  // a reply ignored Range: fetch the file as one stream
+    // The longest wait of a request for its first byte so far (a new connection's handshake
+    // and the request's round trip): what taking over part of a run costs before data flows.
+    Clock::duration firstByteWait_{};
     bool ended_ = false;
     std::string failure_;
     // Mirrors "state is Stopped or Failed" for transfers waiting on the network.

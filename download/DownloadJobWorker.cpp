@@ -8,6 +8,9 @@
 namespace tunelark {
 namespace {
 
+// How often a worker without a run looks again at a run it found not worth taking over.
+constexpr std::chrono::milliseconds kTakeOverRecheck{50};
+
 // The end of the part in which a byte offset lies (one past its last byte).
 int64_t PartEndAfter(int64_t offset) {
     return (offset / kPartSize + 1) * kPartSize;
@@ -32,8 +35,11 @@ void DownloadJob::Work(Worker* self) {
     } else {
         while (run >= 0) {
             FetchRun(run, easy.get());
-            std::lock_guard lock(mutex_);
-            run = TakeOverLocked();
+            Lock lock(mutex_);
+            // A run that is not worth taking over yet may become so if its owner slows down.
+            while ((run = TakeOverLocked()) == kNotYet) {
+                changed_.wait_for(lock, kTakeOverRecheck);
+            }
         }
     }
     pool_.Give(std::move(easy));
@@ -46,7 +52,8 @@ void DownloadJob::Work(Worker* self) {
 }
 
 // The back half of the run with the most parts to go, when that is two parts or more counting
-// the part its owner is in (which the owner finishes): the run's number, or -1.
+// the part its owner is in (which the owner finishes): the new run's number; kNotYet when that
+// run's owner would still get there first; -1 when there is none.
 int32_t DownloadJob::TakeOverLocked() {
     if (HaltedLocked() || singleStream_) return -1;
     int32_t largest = -1;
@@ -63,10 +70,27 @@ int32_t DownloadJob::TakeOverLocked() {
     Run& victim = runs_[static_cast<size_t>(largest)];
     const int64_t whole = largestParts - 1;  // parts after the one the owner is in
     const int64_t split = PartEndAfter(victim.claimed) + (whole / 2) * kPartSize;
+    if (!WorthTakingOverLocked(victim, split)) return kNotYet;
     const int64_t end = victim.end;
     victim.end = split;  // before the vector may move its elements
     runs_.push_back({split, split, end});
     return static_cast<int32_t>(runs_.size() - 1);
+}
+
+// Whether a new request for the back half, from `split` on, would end before the owner gets
+// there at its present rate. A run whose bytes do not flow yet is always worth it; one that
+// flows as fast as a new request would is not, when the new request's wait for its first byte
+// costs more than the owner needs for the bytes before `split`.
+bool DownloadJob::WorthTakingOverLocked(const Run& victim, int64_t split) const {
+    if (!victim.flowing) return true;
+    const double seconds = std::chrono::duration<double>(Clock::now() - victim.flowSince).count();
+    const auto flowed = static_cast<double>(victim.claimed - victim.flowFrom);
+    if (seconds <= 0 || flowed <= 0) return true;
+    const double rate = flowed / seconds;
+    const double ownerLeft = static_cast<double>(victim.end - victim.claimed) / rate;
+    const double takerNeeds = std::chrono::duration<double>(firstByteWait_).count() +
+                              static_cast<double>(victim.end - split) / rate;
+    return takerNeeds < ownerLeft;
 }
 
 // A run is asked for from its first missing byte to its end, and read on one connection. A
@@ -103,6 +127,12 @@ void DownloadJob::FetchRun(int32_t run, CURL* easy) {
 // probe's reply where there is one, every other asks for the rest of the run by range.
 FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CURL* easy, const ChunkSink& sink,
                                        const HaltCheck& halt) {
+    {
+        std::lock_guard lock(mutex_);
+        Run& state = runs_[static_cast<size_t>(run)];
+        state.asked = Clock::now();
+        state.flowing = false;
+    }
     if (run == 0 && opening_) {
         const std::unique_ptr<OpenReply> opening = std::move(opening_);
         return opening->ReadBody(total_, sink, halt);
@@ -152,6 +182,12 @@ bool DownloadJob::Deliver(int32_t run, int64_t offset, const char* data, size_t 
         if (HaltedLocked() || singleStream_) return false;
         take = std::clamp<int64_t>(state.end - offset, 0, take);
         state.claimed = offset + take;
+        if (!state.flowing) {
+            state.flowing = true;
+            state.flowSince = Clock::now();
+            state.flowFrom = offset;
+            firstByteWait_ = std::max(firstByteWait_, state.flowSince - state.asked);
+        }
     }
     std::string error;
     if (take > 0 && !file_->WriteAt(offset, data, static_cast<size_t>(take), error)) {
