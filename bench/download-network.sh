@@ -7,7 +7,7 @@
 # interleaved rounds, and the ratios the downloader aims at. Not a test: it prints figures and
 # checks only that every download is byte-exact and that the proxy itself reaches its caps.
 #
-#   bench/download-network.sh [ROUNDS]        (default 3)
+#   bench/download-network.sh [ROUNDS]        (default 3; the 4 MiB file gets three times that)
 #   TUNELARK_CLI=... TUNELARK_SHAPER=... bench/download-network.sh
 set -euo pipefail
 
@@ -127,7 +127,9 @@ for profile in "30 40000000" "80 8000000"; do
     for mib in "${sizes[@]}"; do
         url="http://127.0.0.1:$shaped/f$mib.bin"
         rm -f "$work"/runs.*
-        for r in $(seq "$rounds"); do
+        # The small file's runs are short and noisy: three times the rounds.
+        n=$rounds; [[ $mib == 4 ]] && n=$((rounds * 3))
+        for r in $(seq "$n"); do
             for i in "${!labels[@]}"; do
                 echo "  $mib MiB, round $r: ${labels[$i]}" >&2
                 rm -f "$out"
@@ -143,7 +145,7 @@ for profile in "30 40000000" "80 8000000"; do
         declare -a wall=()
         for i in "${!labels[@]}"; do wall[$i]=$(grep . "$work/runs.$i" | median); done
         bytes=$((mib * 1024 * 1024))
-        report+=$(printf "  %d MiB, median of %d rounds\n" "$mib" "$rounds")$'\n'
+        report+=$(printf "  %d MiB, median of %d rounds\n" "$mib" "$n")$'\n'
         report+=$(printf "  %-26s %8s %8s\n" tool "wall s" "MB/s")$'\n'
         for i in "${!labels[@]}"; do
             report+=$(printf "  %-26s %8.3f %8.1f" "${labels[$i]}" "${wall[$i]}" \
