@@ -102,6 +102,7 @@ void DownloadJob::FetchRun(int32_t run, CURL* easy) {
         return Deliver(run, offset, data, size);
     };
     const HaltCheck halt = [this] { return halt_.load(); };
+    int64_t part = -1;  // the part the attempts in all are counted for
     for (int32_t fruitless = 0, attempts = 1;; ++attempts) {
         const FetchOutcome outcome = FetchRunOnce(run, easy, sink, halt);
         int64_t next = 0;
@@ -110,6 +111,12 @@ void DownloadJob::FetchRun(int32_t run, CURL* easy) {
             const Run& state = runs_[static_cast<size_t>(run)];
             if (state.written >= state.end) return;
             next = state.written;
+        }
+        // The bound in all holds per part, so that a long run may meet as many drops as its
+        // parts would have met with requests of their own.
+        if (next / kPartSize != part) {
+            part = next / kPartSize;
+            attempts = 1;
         }
         const std::string name = "bytes from " + std::to_string(next) + ": ";
         if (outcome.end == FetchEnd::RangeRefused) return AskForSingleStream();

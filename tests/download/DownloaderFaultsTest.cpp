@@ -30,6 +30,15 @@ TEST_F(DownloaderFaultsTest, ARunThatClosesEarlyResumesFromItsFirstMissingByte) 
     EXPECT_EQ(log.Reports().back().done, static_cast<int64_t>(body_.size()));
     EXPECT_EQ(server_->RangeHeaders(),
               (std::vector<std::string>{"", "bytes=300000-4194303", "bytes=600000-4194303"}));
+
+    // Every reply cut: more requests than the bound in all, which counts per part as when each
+    // part had requests of its own, and the file still arrives whole.
+    server_->SetFaults({.dropAfterBytes = 300'000});
+    ReportLog again;
+    ASSERT_GT(StartJob(1, again, "again.bin"), 0);
+    ASSERT_EQ(again.WaitForEnd(), kReportDone);
+    EXPECT_TRUE(ReadFile(Target("again.bin")) == body_);
+    EXPECT_GT(server_->RangeHeaders().size(), 3u + QuickSettings().maxPartAttempts);
 }
 
 TEST_F(DownloaderFaultsTest, APartThatKeepsClosingFailsTheJobAndKeepsTheOldFile) {
