@@ -109,7 +109,10 @@ check_proxy() {
     wait "${pids[@]}"
     t1=$(now)
     four=$(awk -v b="$((4 * bytes))" -v t="$(elapsed "$t0" "$t1")" 'BEGIN { printf "%.1f", b / t / 1e6 }')
-    echo "  proxy check: one curl stream $one MB/s, four curl ranges $four MB/s (cap $(awk -v c="$cap" 'BEGIN { print c / 1e6 }') MB/s per connection)"
+    # What a perfect path gives: the bytes at the cap after the handshake and the request.
+    local ideal
+    ideal=$(awk -v b="$bytes" -v c="$cap" -v r="$rtt" 'BEGIN { printf "%.1f", b / (b / c + 2 * r / 1000) / 1e6 }')
+    echo "  proxy check: one curl stream $one MB/s, four curl ranges $four MB/s (cap $(awk -v c="$cap" 'BEGIN { print c / 1e6 }') MB/s per connection; a perfect path: $ideal and four times it)"
 }
 
 report=""
