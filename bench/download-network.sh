@@ -95,22 +95,21 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-# The proxy's own check: one stream reaches the cap, four ranges at once four times it.
+# The proxy's own check: one stream reaches the cap, four ranges at once four times it. The
+# times are curl's own (-w), from its start of the transfer to its end: the cost of starting a
+# process is not the path's.
 check_proxy() {
-    local url=$1 cap=$2 bytes=$((16 * 1024 * 1024)) t0 t1 one four
-    t0=$(now); curl -s -o /dev/null -r 0-$((bytes - 1)) "$url"; t1=$(now)
-    one=$(awk -v b="$bytes" -v t="$(elapsed "$t0" "$t1")" 'BEGIN { printf "%.1f", b / t / 1e6 }')
-    local pids=()
-    t0=$(now)
+    local url=$1 cap=$2 bytes=$((16 * 1024 * 1024)) one four ideal pids=()
+    one=$(curl -s -o /dev/null -w '%{time_total}' -r 0-$((bytes - 1)) "$url" |
+        awk -v b="$bytes" '{ printf "%.1f", b / $1 / 1e6 }')
     for i in 0 1 2 3; do
-        curl -s -o /dev/null -r $((i * bytes))-$(((i + 1) * bytes - 1)) "$url" &
+        curl -s -o /dev/null -w '%{time_total}\n' -r $((i * bytes))-$(((i + 1) * bytes - 1)) "$url" \
+            > "$work/range.$i" &
         pids+=($!)
     done
     wait "${pids[@]}"
-    t1=$(now)
-    four=$(awk -v b="$((4 * bytes))" -v t="$(elapsed "$t0" "$t1")" 'BEGIN { printf "%.1f", b / t / 1e6 }')
+    four=$(cat "$work"/range.? | awk -v b="$bytes" '$1 > t { t = $1 } END { printf "%.1f", 4 * b / t / 1e6 }')
     # What a perfect path gives: the bytes at the cap after the handshake and the request.
-    local ideal
     ideal=$(awk -v b="$bytes" -v c="$cap" -v r="$rtt" 'BEGIN { printf "%.1f", b / (b / c + 2 * r / 1000) / 1e6 }')
     echo "  proxy check: one curl stream $one MB/s, four curl ranges $four MB/s (cap $(awk -v c="$cap" 'BEGIN { print c / 1e6 }') MB/s per connection; a perfect path: $ideal and four times it)"
 }
