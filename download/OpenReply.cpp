@@ -1,13 +1,11 @@
 #include "download/OpenReply.h"
 
-#include "net/WaitHook.h"
 #include "platform/CancelScope.h"
 
 namespace tunelark {
 namespace {
 
-// The longest one wait for the sockets lasts before the stop checks (and the window) get
-// their turn.
+// The longest one wait for the sockets lasts before the stop is asked about again.
 constexpr int kWaitSliceMs = 25;
 
 curl_off_t Counter(CURL* easy, CURLINFO info) {
@@ -49,7 +47,7 @@ CURLcode OpenReply::ReadHead(const Text& address, const Text& headerBlock) {
     };
     const CURLcode code = Drive(
         headReady, [] { return CancelRequested(); }, settings_.probeTimeout,
-        std::chrono::steady_clock::now() + settings_.probeTimeout, true);
+        std::chrono::steady_clock::now() + settings_.probeTimeout);
     if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_OPERATION_TIMEDOUT) return code;
     // A transfer that failed after the final header block still told what it had to tell.
     return headReady() ? CURLE_OK : code;
@@ -74,7 +72,7 @@ FetchOutcome OpenReply::ReadBody(int64_t wanted, const ChunkSink& sink, const Ha
     }
     if (code == CURLE_OK && running_ && !refused_) {
         code = Drive([] { return false; }, halt, settings_.stallTimeout,
-                     std::chrono::steady_clock::time_point::max(), false);
+                     std::chrono::steady_clock::time_point::max());
     }
     sink_ = nullptr;
     running_ = false;  // whatever is left of the reply goes with it
@@ -114,7 +112,7 @@ size_t OpenReply::TakeBody(const char* data, size_t size) {
 
 CURLcode OpenReply::Drive(const std::function<bool()>& enough, const std::function<bool()>& stop,
                           std::chrono::milliseconds idleLimit,
-                          std::chrono::steady_clock::time_point deadline, bool pumpWindow) {
+                          std::chrono::steady_clock::time_point deadline) {
     using Clock = std::chrono::steady_clock;
     CURL* easy = easy_.get();
     auto lastActivity = Clock::now();
@@ -144,7 +142,6 @@ CURLcode OpenReply::Drive(const std::function<bool()>& enough, const std::functi
         }
         if (now >= deadline) return CURLE_OPERATION_TIMEDOUT;
         curl_multi_poll(multi_, nullptr, 0, kWaitSliceMs, nullptr);
-        if (pumpWindow) RunWaitHook();
     }
 }
 

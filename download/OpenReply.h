@@ -27,9 +27,9 @@ public:
     OpenReply& operator=(const OpenReply&) = delete;
 
     // Sends the GET (redirects followed) and waits, within the probe's time, for the header
-    // block of the last reply. While it waits, the window gets its turns and the calling
-    // thread's cancel scope may end it (CURLE_ABORTED_BY_CALLBACK). CURLE_OK once the header
-    // block is in, even when the transfer failed right after it.
+    // block of the last reply. The calling thread's cancel scope may end the wait
+    // (CURLE_ABORTED_BY_CALLBACK). CURLE_OK once the header block is in, even when the transfer
+    // failed right after it.
     [[nodiscard]] CURLcode ReadHead(const Text& address, const Text& headerBlock);
 
     [[nodiscard]] const ReplyHeaders& Headers() const { return headers_; }
@@ -51,7 +51,7 @@ private:
     // the idle limit, CURLE_ABORTED_BY_CALLBACK when `stop` says so.
     CURLcode Drive(const std::function<bool()>& enough, const std::function<bool()>& stop,
                    std::chrono::milliseconds idleLimit,
-                   std::chrono::steady_clock::time_point deadline, bool pumpWindow);
+                   std::chrono::steady_clock::time_point deadline);
 
     const DownloadSettings settings_;
     CurlEasy easy_;

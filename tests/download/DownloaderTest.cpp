@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 
 #include "download/DownloadHeaders.h"
 #include "download/SongProgress.h"
-#include "net/WaitHook.h"
 #include "platform/RowStore.h"
 #include "tests/download/DownloaderFixture.h"
 #include "tests/download/RawCaptureServer.h"
@@ -208,18 +206,6 @@ TEST_F(DownloaderTest, TwoJobsAtOnceEachWriteTheRowThatStartedThem) {
     EXPECT_EQ(rows.Cell(2, SongProgress::kStatusColumn), Utf8ToGbk("下载完成"));
     EXPECT_EQ(rows.Cell(0, SongProgress::kStatusColumn), Utf8ToGbk("下载完成"));
     EXPECT_EQ(rows.Cell(1, SongProgress::kStatusColumn), "");
-}
-
-TEST_F(DownloaderTest, TheProbeKeepsTheWindowAlive) {
-    Serve(100);
-    std::atomic<int> pumped{0};
-    SetWaitHook([&pumped] { ++pumped; });
-    ReportLog log;
-    const int32_t job = StartJob(1, log);
-    SetWaitHook(nullptr);
-    ASSERT_GT(job, 0);
-    EXPECT_GT(pumped.load(), 0);
-    EXPECT_EQ(log.WaitForEnd(), kReportDone);
 }
 
 TEST_F(DownloaderTest, JobsAreNumberedInCallOrder) {
