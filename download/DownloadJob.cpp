@@ -10,6 +10,15 @@ int32_t PartCount(int64_t total) {
     return static_cast<int32_t>((total + kPartSize - 1) / kPartSize);
 }
 
+// `count` runs of about equal size on part boundaries covering the file once.
+std::vector<int64_t> RunBounds(int64_t total, int32_t parts, int32_t count) {
+    std::vector<int64_t> bounds;
+    for (int32_t i = 0; i <= count; ++i) {
+        bounds.push_back(std::min(total, int64_t{parts} * i / count * kPartSize));
+    }
+    return bounds;
+}
+
 }  // namespace
 
 DownloadJob::DownloadJob(JobSetup setup)
@@ -21,7 +30,14 @@ DownloadJob::DownloadJob(JobSetup setup)
       callback_(std::move(setup.callback)),
       settings_(setup.settings),
       beforeCommit_(std::move(setup.beforeCommit)),
-      file_(std::move(setup.file)) {}
+      file_(std::move(setup.file)),
+      opening_(std::move(setup.opening)) {
+    if (total_ <= 0) return;
+    const std::vector<int64_t> bounds = RunBounds(total_, partCount_, threadLimit_);
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+        runs_.push_back({bounds[i], bounds[i], bounds[i + 1]});
+    }
+}
 
 DownloadJob::~DownloadJob() {
     SetState(JobState::Stopped);
@@ -67,24 +83,25 @@ std::string DownloadJob::FailureReason() const {
 
 void DownloadJob::Manage() {
     writeBehind_ = WriteBehind::Start(*file_);
-    for (int32_t part = 1; part <= partCount_ && HandOut(part); ++part) {
+    const auto runs = static_cast<int32_t>(runs_.size());
+    for (int32_t run = 0; run < runs && HandOut(run); ++run) {
     }
     WaitForWorkers();
-    if (NeedsSingleStream() && HandOut(0)) WaitForWorkers();
+    if (NeedsSingleStream() && HandOut(kWholeFile)) WaitForWorkers();
     Finish();
 }
 
-// Starts the worker for a part (0: the whole file as one stream) once the limit and the state
-// allow, and waits until it has taken its part number.
-bool DownloadJob::HandOut(int32_t part) {
+// Starts the worker for a run (kWholeFile: the whole file as one stream) once the limit and
+// the state allow, and waits until it has taken its run number.
+bool DownloadJob::HandOut(int32_t run) {
     ReapFinishedWorkers();
     Lock lock(mutex_);
     changed_.wait(lock, [&] {
-        return HaltedLocked() || (part != 0 && singleStream_) ||
+        return HaltedLocked() || (run != kWholeFile && singleStream_) ||
                (state_ != JobState::Paused && activeWorkers_ < threadLimit_);
     });
-    if (HaltedLocked() || (part != 0 && singleStream_)) return false;
-    lastPartHandedOut_ = part;
+    if (HaltedLocked() || (run != kWholeFile && singleStream_)) return false;
+    lastRunHandedOut_ = run;
     startAcknowledged_ = false;
     Worker& worker = workers_.emplace_back();
     try {
@@ -138,6 +155,7 @@ JobState DownloadJob::SettledState() {
 
 void DownloadJob::Finish() {
     writeBehind_.reset();
+    opening_.reset();
     std::string error;
     const bool running = SettledState() == JobState::Running;
     if (running && beforeCommit_) beforeCommit_(file_->TemporaryPath());

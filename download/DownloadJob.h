@@ -9,19 +9,24 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "download/BeforeCommit.h"
 #include "download/DownloadSettings.h"
 #include "download/EasyPool.h"
 #include "download/JobState.h"
+#include "download/OpenReply.h"
 #include "download/PartFile.h"
 #include "download/ProgressCallback.h"
+#include "download/RangeFetch.h"
 #include "download/WriteBehind.h"
 
 namespace tunelark {
 
-// What a started job needs: its number, where the parts go, the length, the limit, the caller's
-// callback, the reserved file and what runs on it before it is committed (optional).
+// What a started job needs: its number, where the ranged requests go, the length, the limit,
+// the caller's callback, the reserved file and what runs on it before it is committed
+// (optional); and the length probe's reply when its body is the file, to be read on as the
+// first run.
 struct JobSetup {
     int32_t number = 0;
     std::string partAddress;
@@ -31,12 +36,16 @@ struct JobSetup {
     std::unique_ptr<PartFile> file;
     DownloadSettings settings;
     BeforeCommit beforeCommit;
+    std::unique_ptr<OpenReply> opening;
 };
 
-// One download: a manager thread hands out the parts, one worker thread per part, at most
-// threadLimit at once. The job's lock guards the state, the counters and the hand-over of part
-// numbers; every wait wakes on the condition it waits for. Destroying the job stops it and
-// joins its threads.
+// One download. The file is counted in parts of kPartSize bytes but fetched in runs: a run is a
+// stretch of consecutive parts asked for with one ranged GET and read on one connection to its
+// end. The file starts as threadLimit runs of about equal size, one worker thread each; a worker
+// whose run is done takes over the back half of the largest run that still has two parts or
+// more to go, whose owner then stops at the new end. The job's lock guards the state, the
+// counters and the runs; every wait wakes on the condition it waits for. Destroying the job
+// stops it and joins its threads.
 class DownloadJob final {
 public:
     explicit DownloadJob(JobSetup setup);
@@ -55,6 +64,25 @@ public:
     [[nodiscard]] std::string FailureReason() const;
 
 private:
+    // Bytes [written, end) of a run are still to come; its owner has taken the bytes up to
+    // `claimed` (at or past `written`) for the write under way, so a split never cuts below.
+    using Clock = std::chrono::steady_clock;
+    struct Run {
+        int64_t written = 0;
+        int64_t claimed = 0;
+        int64_t end = 0;
+        // The owner's current request: when it was sent, and once its bytes flow, from when
+        // and from which byte (its rate so far).
+        Clock::time_point asked{};
+        bool flowing = false;
+        Clock::time_point flowSince{};
+        int64_t flowFrom = 0;
+    };
+    // The run number of the whole file as one stream, for a server that ignores Range.
+    static constexpr int32_t kWholeFile = -1;
+    // What a worker takes over when a run is left to its owner for now.
+    static constexpr int32_t kNotYet = -2;
+
     struct Worker {
         std::thread thread;
         bool finished = false;  // under mutex_
@@ -63,7 +91,7 @@ private:
 
     // Manager side (DownloadJob.cpp).
     void Manage();
-    bool HandOut(int32_t part);
+    bool HandOut(int32_t run);
     void ReapFinishedWorkers();
     void WaitForWorkers();
     [[nodiscard]] bool NeedsSingleStream();
@@ -73,10 +101,15 @@ private:
 
     // Worker side (DownloadJobWorker.cpp).
     void Work(Worker* self);
-    void FetchPart(int32_t part, CURL* easy);
+    void FetchRun(int32_t run, CURL* easy);
+    [[nodiscard]] FetchOutcome FetchRunOnce(int32_t run, CURL* easy, const ChunkSink& sink,
+                                            const HaltCheck& halt);
+    [[nodiscard]] int32_t TakeOverLocked();
+    [[nodiscard]] bool WorthTakingOverLocked(const Run& victim, int64_t split) const;
     void FetchWhole(CURL* easy);
     void AskForSingleStream();
-    bool Deliver(int64_t offset, const char* data, size_t size, bool wholeStream);
+    bool Deliver(int32_t run, int64_t offset, const char* data, size_t size);
+    void Count(int32_t run, int64_t offset, int64_t size);
     void StartWriteBack(int64_t offset, int64_t size) const;
     bool WaitBeforeRetry(int32_t attempt);
 
@@ -96,15 +129,21 @@ private:
     // The manager's; made before the first worker starts and ended after the last.
     std::unique_ptr<WriteBehind> writeBehind_;
     EasyPool pool_;
+    // The first run's worker reads it on, or the job drops it at its end.
+    std::unique_ptr<OpenReply> opening_;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     JobState state_ = JobState::Running;
     int32_t activeWorkers_ = 0;
-    int32_t lastPartHandedOut_ = 0;
+    std::vector<Run> runs_;
+    int32_t lastRunHandedOut_ = 0;
     bool startAcknowledged_ = false;
     int64_t bytesDone_ = 0;
     bool singleStream_ = false;  // a reply ignored Range: fetch the file as one stream
+    // The longest wait of a request for its first byte so far (a new connection's handshake
+    // and the request's round trip): what taking over part of a run costs before data flows.
+    Clock::duration firstByteWait_{};
     bool ended_ = false;
     std::string failure_;
     // Mirrors "state is Stopped or Failed" for transfers waiting on the network.

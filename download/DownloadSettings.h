@@ -12,10 +12,10 @@ inline constexpr int64_t kReportChunk = 20'480;
 
 // Tunables of the transfer. The defaults suit real servers; tests shorten the waits.
 struct DownloadSettings {
-    // Attempts at a part in a row that bring no new byte before the job fails.
+    // Requests in a row for what is left of a run that bring no new byte before the job fails.
     int32_t partAttempts = 4;
-    // Attempts at one part in all, so that a server that drops every connection after a few
-    // bytes cannot keep a job going for ever.
+    // Requests in all while a run stays within one part, so that a server that drops every
+    // connection after a few bytes cannot keep a job going for ever.
     int32_t maxPartAttempts = 16;
     // Pause before the second attempt; doubled before each further one.
     std::chrono::milliseconds retryBackoff{500};

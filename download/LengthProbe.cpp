@@ -7,12 +7,14 @@ namespace tunelark {
 
 LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& settings) {
     LengthProbeResult result;
-    const HeaderProbeReply reply = ProbeHeaders({address, DownloadHeaders(), {}, true}, settings);
-    const ReplyHeaders& headers = reply.headers;
-    if (reply.cancelled) {
-        result.error = reply.error;
-    } else if (!reply.reached) {
-        result.error = "cannot reach the server: " + reply.error;
+    auto reply = std::make_unique<OpenReply>(settings);
+    const CURLcode code = reply->ReadHead(address, DownloadHeaders());
+    const ReplyHeaders& headers = reply->Headers();
+    if (code == CURLE_ABORTED_BY_CALLBACK) {
+        result.cancelled = true;
+        result.error = kCancelledReason;
+    } else if (code != CURLE_OK) {
+        result.error = "cannot reach the server: " + std::string(curl_easy_strerror(code));
     } else if (headers.Status() < 200 || headers.Status() > 299) {
         result.error = "the server answered HTTP " + std::to_string(headers.Status());
     } else if (!headers.ContentEncoding().empty()) {
@@ -23,7 +25,12 @@ LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& setti
     } else {
         result.ok = true;
         result.length = headers.ContentLength();
-        result.partAddress = reply.finalAddress;
+        result.partAddress = reply->FinalAddress();
+        // A 200 with its length and no encoding is the file itself; anything else (a 206 to
+        // no Range, a 203, ...) is asked for again by range.
+        if (headers.Status() == 200 && result.length > 0 && reply->BodyPending()) {
+            result.body = std::move(reply);
+        }
     }
     return result;
 }

@@ -1,23 +1,29 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "download/DownloadSettings.h"
+#include "download/OpenReply.h"
 #include "text/Text.h"
 
 namespace tunelark {
 
 struct LengthProbeResult {
     bool ok = false;
+    bool cancelled = false;   // the calling thread's cancel scope stopped it
     std::string error;        // why not, when not ok
     int64_t length = 0;       // the announced length
-    std::string partAddress;  // where the parts go: the address after redirects, as sent
+    std::string partAddress;  // where the ranges go: the address after redirects, as sent
+    // The probe's own reply, held open, when it is the whole file: a plain 200 with the length
+    // and no content encoding whose body has not ended. Its body is the file from byte 0.
+    std::unique_ptr<OpenReply> body;
 };
 
-// The length probe: a GET without Range, with the download header block, whose body is not
-// read. Fails on a transfer error, an HTTP error, a missing Content-Length or an encoded body
-// (its bytes could not be stored by offset).
+// The length probe: a GET without Range, with the download header block. Fails on a transfer
+// error, an HTTP error, a missing Content-Length or an encoded body (its bytes could not be
+// stored by offset). The reply is kept open only where its body can serve as the file's data.
 [[nodiscard]] LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& settings);
 
 }  // namespace tunelark

@@ -41,7 +41,7 @@ int32_t MultiPartDownloader::ReserveJobNumber() {
 int32_t MultiPartDownloader::StartJob(int32_t number, const Text& address, const Text& targetPath,
                                       int32_t threadLimit, ProgressCallback callback,
                                       BeforeCommit beforeCommit) {
-    const LengthProbeResult probe = ProbeLength(address, settings_);
+    LengthProbeResult probe = ProbeLength(address, settings_);
     if (!probe.ok) return RecordStart(number, nullptr, probe.error);
     // A stop asked while the probe's reply came in (the program is closing) starts nothing.
     if (CancelRequested()) return RecordStart(number, nullptr, kCancelledReason);
@@ -50,7 +50,7 @@ int32_t MultiPartDownloader::StartJob(int32_t number, const Text& address, const
     if (!file) return RecordStart(number, nullptr, error);
     auto job = std::make_unique<DownloadJob>(
         JobSetup{number, probe.partAddress, probe.length, threadLimit, std::move(callback),
-                 std::move(file), settings_, std::move(beforeCommit)});
+                 std::move(file), settings_, std::move(beforeCommit), std::move(probe.body)});
     if (!job->Launch(error)) return RecordStart(number, nullptr, error);
     return RecordStart(number, std::move(job), {});
 }

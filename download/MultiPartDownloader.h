@@ -16,9 +16,10 @@
 
 namespace tunelark {
 
-// Fetches web addresses into files: each Start makes one job that fetches the file in parts of
-// kPartSize bytes with ranged GETs, at most threadLimit at once, into a temporary file beside
-// the target that is renamed onto it once every byte has arrived. Jobs are numbered from 1 in
+// Fetches web addresses into files: each Start makes one job that fetches the file in runs of
+// whole kPartSize parts, one ranged GET per run, at most threadLimit at once (the length
+// probe's own reply serving as the first run where it can), into a temporary file beside the
+// target that is renamed onto it once every byte has arrived. Jobs are numbered from 1 in
 // call order (the job table); numbers are never reused. Destroying the downloader stops every
 // job and waits for its threads.
 class MultiPartDownloader final {

@@ -65,6 +65,10 @@ void ReplyHeaders::Take(const std::string& line) {
         }
         return;
     }
+    if (Trimmed(line).empty()) {
+        complete_ = status_ != 0;
+        return;
+    }
     const size_t colon = line.find(':');
     if (colon == std::string::npos) return;
     const std::string name = Lowered(Trimmed(line.substr(0, colon)));

@@ -32,6 +32,8 @@ public:
     [[nodiscard]] const std::optional<std::string>& ContentLocation() const {
         return contentLocation_;
     }
+    // The blank line that ends the reply's header block has arrived.
+    [[nodiscard]] bool Complete() const { return complete_; }
 
 private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
@@ -42,6 +44,7 @@ private:
     std::string contentRange_;
     std::string contentEncoding_;
     std::optional<std::string> contentLocation_;
+    bool complete_ = false;
 };
 
 }  // namespace tunelark

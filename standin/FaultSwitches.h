@@ -15,7 +15,8 @@ namespace tunelark::standin {
 //                    stops (any request)
 //   setcookie=A=B    add a Set-Cookie line; may repeat (any request)
 //   charset=NAME     encode an HTML page in NAME and declare it (pages)
-//   drop=N           close the connection after N body bytes (media)
+//   drop=N           close the connection after N body bytes (media; set server-wide, it also
+//                    cuts the replies under way)
 //   overlength=N     declare N bytes more in Content-Length than are sent, then close (media)
 //   norange=1        ignore Range: always 200 with the whole file (media)
 //   nolength=1       no Content-Length: a chunked body (media)

@@ -16,9 +16,10 @@ constexpr int64_t kPieceBytes = 64 * 1024;
 // `first` byte on, as fast as `rate` allows.
 class PieceReader final {
 public:
-    PieceReader(const std::filesystem::path& file, int64_t first, int64_t available,
+    PieceReader(const MediaReply& media, int64_t first, int64_t available,
                 std::optional<int64_t> rate, StopSignal& stop)
-        : stream_(file, std::ios::binary),
+        : stream_(media.file, std::ios::binary),
+          liveDrop_(media.liveDrop),
           first_(first),
           available_(available),
           rate_(rate),
@@ -30,6 +31,10 @@ public:
         const int64_t count =
             std::min({kPieceBytes, wanted, available_ - offset, rate_.value_or(kPieceBytes)});
         if (count <= 0 || stop_.Stopped()) return false;
+        if (liveDrop_) {
+            if (const std::optional<int64_t> drop = liveDrop_(); drop && offset >= *drop)
+                return false;
+        }
         buffer_.resize(static_cast<std::size_t>(count));
         stream_.seekg(first_ + offset);
         if (!stream_.read(buffer_.data(), count)) return false;
@@ -43,6 +48,7 @@ public:
 
 private:
     std::ifstream stream_;
+    std::function<std::optional<int64_t>()> liveDrop_;
     int64_t first_;
     int64_t available_;
     std::optional<int64_t> rate_;
@@ -80,7 +86,7 @@ void ServeMedia(const httplib::Request& request, httplib::Response& response,
     }
     const int64_t length = range.last - range.first + 1;
     const int64_t sent = std::min(length, faults.dropAfter.value_or(length));
-    auto reader = std::make_shared<PieceReader>(media.file, range.first, sent, faults.rate, stop);
+    auto reader = std::make_shared<PieceReader>(media, range.first, sent, faults.rate, stop);
     if (faults.noLength) {
         response.set_chunked_content_provider(
             media.contentType, [reader, length](std::size_t offset, httplib::DataSink& sink) {

@@ -2,7 +2,10 @@
 
 #include <httplib.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "standin/FaultSwitches.h"
@@ -15,6 +18,9 @@ struct MediaReply {
     std::filesystem::path file;
     std::string contentType;
     std::string location;  // sent as Content-Location
+    // The server-wide drop switch, read again before each piece: a drop set while a reply is
+    // under way cuts that reply too (at once for drop=0).
+    std::function<std::optional<int64_t>()> liveDrop;
 };
 
 // Answers with the file, or the part of it that the Range header asks for (206 with

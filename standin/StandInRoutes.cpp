@@ -121,7 +121,9 @@ void StandInServer::ServeFile(const httplib::Request& request, httplib::Response
         response.set_content("stand-in: no such media\n", "text/plain");
         return;
     }
-    ServeMedia(request, response, {*file, type, request.path}, faults, stop_);
+    ServeMedia(request, response,
+               {*file, type, request.path, [this] { return MediaFaults().dropAfter; }}, faults,
+               stop_);
 }
 
 void StandInServer::AddControlRoutes() {

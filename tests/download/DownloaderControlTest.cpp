@@ -9,27 +9,35 @@ namespace {
 
 using DownloaderControlTest = DownloaderFixture;
 
-TEST_F(DownloaderControlTest, APausedJobWaitsUntilResumed) {
-    Serve(3 * kPartSize);
-    server_->SetFaults(
-        {.stall = std::chrono::milliseconds(50)});  // keeps the job from ending early
-    ReportLog log;
-    const int32_t job = StartJob(1, log);
-    ASSERT_GT(job, 0);
-    ASSERT_TRUE(log.WaitForBytes(1));
-    ASSERT_TRUE(downloader_->Pause(job));
-    // A worker finishes the chunk it is receiving (its reply may still be on its way), then waits.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const size_t whilePaused = log.Reports().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(log.Reports().size(), whilePaused) << "no bytes while paused";
-    EXPECT_LT(log.Reports().back().done, static_cast<int64_t>(body_.size()));
-    // The data goes to a file beside the target, reserved at full length from the start.
-    EXPECT_EQ(std::filesystem::file_size(Target() + ".part"), body_.size());
-    EXPECT_FALSE(std::filesystem::exists(Target()));
-    ASSERT_TRUE(downloader_->Resume(job));
-    ASSERT_EQ(log.WaitForEnd(), kReportDone);
-    EXPECT_TRUE(ReadFile(Target()) == body_);
+TEST_F(DownloaderControlTest, APausedJobWaitsMidRunUntilResumed) {
+    for (const int32_t limit : {1, 3}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        Serve(3 * kPartSize);
+        // Slow bodies keep the job from ending before the pause.
+        server_->SetFaults({.stall = std::chrono::milliseconds(50),
+                            .slowRangeFrom = 0,
+                            .slowPause = std::chrono::milliseconds(5)});
+        ReportLog log;
+        const int32_t job = StartJob(limit, log, "limit" + std::to_string(limit) + ".bin");
+        ASSERT_GT(job, 0);
+        ASSERT_TRUE(log.WaitForBytes(1));
+        ASSERT_TRUE(downloader_->Pause(job));
+        // A worker finishes the chunk it is receiving, then waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const size_t whilePaused = log.Reports().size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(log.Reports().size(), whilePaused) << "no bytes while paused";
+        EXPECT_LT(log.Reports().back().done, static_cast<int64_t>(body_.size()));
+        // The data goes to a file beside the target, reserved at full length from the start.
+        const std::filesystem::path target =
+            folder_.Path() / ("limit" + std::to_string(limit) + ".bin");
+        EXPECT_EQ(std::filesystem::file_size(target.string() + ".part"), body_.size());
+        EXPECT_FALSE(std::filesystem::exists(target));
+        ASSERT_TRUE(downloader_->Resume(job));
+        ASSERT_EQ(log.WaitForEnd(), kReportDone);
+        EXPECT_TRUE(ReadFile(target) == body_);
+        EXPECT_EQ(log.Reports().back().done, static_cast<int64_t>(body_.size()));
+    }
 }
 
 TEST_F(DownloaderControlTest, AStoppedJobEndsSilentlyAndLeavesNoFile) {

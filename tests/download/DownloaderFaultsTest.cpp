@@ -18,23 +18,27 @@ bool HasReport(const std::vector<Report>& reports, int32_t status) {
     return false;
 }
 
-TEST_F(DownloaderFaultsTest, APartThatClosesEarlyResumesFromItsLastByte) {
+TEST_F(DownloaderFaultsTest, ARunThatClosesEarlyResumesFromItsFirstMissingByte) {
     Serve(3 * kPartSize + 5);
+    // The probe's reply (the one run) and the first request again close after 300,000 bytes.
     server_->SetFaults({.dropAfterBytes = 300'000, .dropReplies = 2});
     ReportLog log;
-    ASSERT_GT(StartJob(2, log), 0);
+    ASSERT_GT(StartJob(1, log), 0);
     ASSERT_EQ(log.WaitForEnd(), kReportDone);
     EXPECT_TRUE(ReadFile(Target()) == body_);
     ExpectSteadyProgress(log.Reports());
-    // Two resumed requests start 300,000 bytes into their parts.
-    int resumed = 0;
-    for (const std::string& range : server_->RangeHeaders()) {
-        resumed += range.find("300000-") != std::string::npos ||
-                   range.find("1348576-") != std::string::npos ||
-                   range.find("2397152-") != std::string::npos;
-    }
-    EXPECT_EQ(resumed, 2);
-    EXPECT_EQ(server_->RangeHeaders().size(), 1u + 4u + 2u);
+    EXPECT_EQ(log.Reports().back().done, static_cast<int64_t>(body_.size()));
+    EXPECT_EQ(server_->RangeHeaders(),
+              (std::vector<std::string>{"", "bytes=300000-4194303", "bytes=600000-4194303"}));
+
+    // Every reply cut: more requests than the bound in all, which counts per part as when each
+    // part had requests of its own, and the file still arrives whole.
+    server_->SetFaults({.dropAfterBytes = 300'000});
+    ReportLog again;
+    ASSERT_GT(StartJob(1, again, "again.bin"), 0);
+    ASSERT_EQ(again.WaitForEnd(), kReportDone);
+    EXPECT_TRUE(ReadFile(Target("again.bin")) == body_);
+    EXPECT_GT(server_->RangeHeaders().size(), 3u + QuickSettings().maxPartAttempts);
 }
 
 TEST_F(DownloaderFaultsTest, APartThatKeepsClosingFailsTheJobAndKeepsTheOldFile) {
@@ -56,6 +60,27 @@ TEST_F(DownloaderFaultsTest, APartThatKeepsClosingFailsTheJobAndKeepsTheOldFile)
         EXPECT_EQ(folder_.Names(), std::vector<std::string>{"file.bin"}) << "no .part left";
         EXPECT_NE(downloader_->FailureReason(job).find("attempts"), std::string::npos)
             << downloader_->FailureReason(job);
+    }
+}
+
+TEST_F(DownloaderFaultsTest, OnlyAPlainWholeReplyToTheProbeServesAsData) {
+    const struct {
+        const char* name;
+        ServerFaults faults;
+        std::vector<std::string> requests;
+    } cases[] = {
+        {"200 with the length", {}, {""}},
+        {"203: asked again by range", {.plainStatus = 203}, {"", "bytes=0-2097151"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(kPartSize + 7);
+        server_->SetFaults(c.faults);
+        ReportLog log;
+        ASSERT_GT(StartJob(1, log), 0);
+        ASSERT_EQ(log.WaitForEnd(), kReportDone);
+        EXPECT_TRUE(ReadFile(Target()) == body_);
+        EXPECT_EQ(server_->RangeHeaders(), c.requests);
     }
 }
 
@@ -117,6 +142,7 @@ TEST_F(DownloaderFaultsTest, RangeTroubleFallsBackToOneStream) {
     } cases[] = {
         {"Range ignored", {.ignoreRange = true}},
         {"shifted range", {.shiftRange = 100}},
+        {"short range", {.shortenRange = 100}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +154,8 @@ TEST_F(DownloaderFaultsTest, RangeTroubleFallsBackToOneStream) {
         EXPECT_TRUE(ReadFile(Target()) == body_);
         const std::vector<Report> reports = log.Reports();
         ExpectSteadyProgress(reports);
-        EXPECT_EQ(reports.back().done, static_cast<int64_t>(body_.size()));
+        // Bytes of a wrong reply are never written: they would be counted past the length.
+        for (const Report& report : reports) EXPECT_LE(report.done, report.total);
         EXPECT_EQ(server_->RangeHeaders().back(), "") << "the last request is the one stream";
         std::filesystem::remove(Target());
     }

@@ -15,19 +15,13 @@ namespace {
 
 using DownloaderTest = DownloaderFixture;
 
-std::vector<std::string> ExpectedRanges(int64_t size) {
-    std::vector<std::string> ranges;
-    for (int64_t first = 0; first < size; first += kPartSize) {
-        ranges.push_back("bytes=" + std::to_string(first) + "-" +
-                         std::to_string(first + kPartSize - 1));
-    }
-    return ranges;
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
-std::vector<std::string> RangedOnly(std::vector<std::string> headers) {
-    headers.erase(std::remove(headers.begin(), headers.end(), ""), headers.end());
-    std::sort(headers.begin(), headers.end());
-    return headers;
+std::string RangeOf(int64_t first, int64_t last) {
+    return "bytes=" + std::to_string(first) + "-" + std::to_string(last);
 }
 
 TEST_F(DownloaderTest, FilesArriveByteForByte) {
@@ -42,9 +36,10 @@ TEST_F(DownloaderTest, FilesArriveByteForByte) {
             ASSERT_EQ(log.WaitForEnd(), kReportDone);
             EXPECT_TRUE(ReadFile(folder_.Path() / name) == body_);
             EXPECT_FALSE(std::filesystem::exists(folder_.Path() / (name + ".part")));
-            auto expected = ExpectedRanges(static_cast<int64_t>(size));
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(RangedOnly(server_->RangeHeaders()), expected);
+            if (limit == 1) {
+                EXPECT_EQ(server_->RangeHeaders(), std::vector<std::string>{""})
+                    << "the length probe's reply is the whole download";
+            }
             const std::vector<Report> reports = log.Reports();
             ExpectSteadyProgress(reports);
             EXPECT_EQ(reports.back().total, static_cast<int64_t>(size));
@@ -53,53 +48,105 @@ TEST_F(DownloaderTest, FilesArriveByteForByte) {
     }
 }
 
+TEST_F(DownloaderTest, TheFileStartsAsRunsOfWholePartsCoveringItOnce) {
+    const int64_t size = 10 * kPartSize - 100;
+    Serve(static_cast<size_t>(size));
+    // Every body waits a little, so that all first requests are in before any run ends (a
+    // worker that finishes early may then take over half of another run).
+    server_->SetFaults({.stall = std::chrono::milliseconds(200)});
+    ReportLog log;
+    ASSERT_GT(StartJob(4, log), 0);
+    ASSERT_EQ(log.WaitForEnd(), kReportDone);
+    EXPECT_TRUE(ReadFile(Target()) == body_);
+    // The probe's reply serves as the first run, parts 1-2; the Range lines end where the runs'
+    // last parts nominally end.
+    const std::vector<std::string> requests = server_->RangeHeaders();
+    ASSERT_GE(requests.size(), 4u);
+    EXPECT_EQ(Sorted({requests.begin(), requests.begin() + 4}),
+              Sorted({"", RangeOf(2 * kPartSize, 5 * kPartSize - 1),
+                      RangeOf(5 * kPartSize, 7 * kPartSize - 1),
+                      RangeOf(7 * kPartSize, 10 * kPartSize - 1)}));
+    // A byte written twice would be counted twice.
+    EXPECT_EQ(log.Reports().back().done, size);
+    ExpectSteadyProgress(log.Reports());
+}
+
 TEST_F(DownloaderTest, RequestsCarryTheHeaderBlockAndExactRangeLines) {
     const std::string body = PatternBody(kPartSize + 1);
-    RawCaptureServer raw(body);
-    ReportLog log;
-    Text target = Target();
-    ASSERT_GT(downloader_->Start(raw.Url(), target, 1, log.Callback(), 1), 0);
-    ASSERT_EQ(log.WaitForEnd(), kReportDone);
-    EXPECT_TRUE(ReadFile(target) == body);
-
-    const auto requests = raw.Requests();
-    ASSERT_EQ(requests.size(), 3u);
-    const std::vector<std::string> block = {
-        "Accept: */*", "Accept-Language: zh-cn", "Accept-Encoding: gzip, deflate",
-        "User-Agent: Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR 1.1.4322)"};
-    for (const auto& request : requests) {
-        EXPECT_EQ(request[0], "GET /file.bin HTTP/1.1");
-        for (const auto& line : block) {
-            EXPECT_NE(std::find(request.begin(), request.end(), line), request.end()) << line;
-        }
-    }
-    auto rangeLine = [](const std::vector<std::string>& request) {
-        for (const auto& line : request) {
-            if (line.rfind("Range", 0) == 0) return line;
-        }
-        return std::string();
+    const struct {
+        int32_t limit;
+        std::vector<std::string> rangeLines;
+    } cases[] = {
+        {1, {""}},
+        {2, {"", "Range:bytes=1048576-2097151"}},
     };
-    EXPECT_EQ(rangeLine(requests[0]), "") << "the length probe asks for no range";
-    EXPECT_EQ(rangeLine(requests[1]), "Range:bytes=0-1048575");
-    EXPECT_EQ(rangeLine(requests[2]), "Range:bytes=1048576-2097151");
-    EXPECT_EQ(log.Reports().back().done, static_cast<int64_t>(kPartSize + 1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE("limit " + std::to_string(c.limit));
+        RawCaptureServer raw(body);
+        ReportLog log;
+        Text target = Target("limit" + std::to_string(c.limit) + ".bin");
+        ASSERT_GT(downloader_->Start(raw.Url(), target, c.limit, log.Callback(), 1), 0);
+        ASSERT_EQ(log.WaitForEnd(), kReportDone);
+        EXPECT_TRUE(ReadFile(target) == body);
+        EXPECT_EQ(log.Reports().back().done, static_cast<int64_t>(kPartSize + 1));
+
+        const auto requests = raw.Requests();
+        const std::vector<std::string> block = {
+            "Accept: */*", "Accept-Language: zh-cn", "Accept-Encoding: gzip, deflate",
+            "User-Agent: Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR "
+            "1.1.4322)"};
+        std::vector<std::string> rangeLines;
+        for (const auto& request : requests) {
+            EXPECT_EQ(request[0], "GET /file.bin HTTP/1.1");
+            for (const auto& line : block) {
+                EXPECT_NE(std::find(request.begin(), request.end(), line), request.end()) << line;
+            }
+            std::string range;
+            for (const auto& line : request) {
+                if (line.rfind("Range", 0) == 0) range = line;
+            }
+            rangeLines.push_back(range);
+        }
+        // The first is the length probe, which asks for no range.
+        EXPECT_EQ(rangeLines, c.rangeLines);
+    }
 }
 
 TEST_F(DownloaderTest, TheThreadLimitBoundsTheWorkers) {
+    // Runs of one part each, so that no worker takes over another's.
     const struct {
         int32_t limit;
+        int64_t parts;
         int peak;
-    } cases[] = {{4, 3}, {1, 1}, {2, 2}};
+    } cases[] = {{4, 3, 3}, {1, 3, 1}, {2, 2, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE("limit " + std::to_string(c.limit));
-        Serve(3 * kPartSize - 10);
+        Serve(static_cast<size_t>(c.parts * kPartSize - 10));
         // Slow replies overlap as much as the limit lets them.
         server_->SetFaults({.stall = std::chrono::milliseconds(300)});
         ReportLog log;
         ASSERT_GT(StartJob(c.limit, log, "limit" + std::to_string(c.limit) + ".bin"), 0);
         ASSERT_EQ(log.WaitForEnd(), kReportDone);
-        EXPECT_EQ(server_->PeakRangedReplies(), c.peak);
+        EXPECT_EQ(server_->PeakBodyReplies(), c.peak);
     }
+}
+
+TEST_F(DownloaderTest, AWorkerDoneEarlyTakesOverTheBackHalfOfASlowRun) {
+    const int64_t size = 6 * kPartSize;
+    Serve(static_cast<size_t>(size));
+    // The second run (parts 4-6) crawls; the first, the probe's reply, is done at once.
+    server_->SetFaults({.slowRangeFrom = 3 * kPartSize});
+    ReportLog log;
+    ASSERT_GT(StartJob(2, log), 0);
+    ASSERT_EQ(log.WaitForEnd(), kReportDone);
+    EXPECT_TRUE(ReadFile(Target()) == body_);
+    EXPECT_EQ(log.Reports().back().done, size) << "every byte counted once";
+    ExpectSteadyProgress(log.Reports());
+    // Part 4 stays with the slow run's owner; the free worker takes part 6, then part 5.
+    EXPECT_EQ(server_->RangeHeaders(),
+              (std::vector<std::string>{"", RangeOf(3 * kPartSize, 6 * kPartSize - 1),
+                                        RangeOf(5 * kPartSize, 6 * kPartSize - 1),
+                                        RangeOf(4 * kPartSize, 5 * kPartSize - 1)}));
 }
 
 TEST_F(DownloaderTest, PartsFollowTheRedirectedAddress) {

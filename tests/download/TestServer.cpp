@@ -58,9 +58,9 @@ std::vector<std::string> TestServer::RangeHeaders() const {
     return ranges_;
 }
 
-int TestServer::PeakRangedReplies() const {
+int TestServer::PeakBodyReplies() const {
     std::lock_guard lock(mutex_);
-    return peakRanged_;
+    return peakBodies_;
 }
 
 void TestServer::Serve(const httplib::Request& request, httplib::Response& response) {
@@ -93,6 +93,7 @@ TestServer::Reply TestServer::Plan(const std::string& range, const ServerFaults&
     reply.last = static_cast<int64_t>(body_.size()) - 1;
     response.status = 200;
     if (range.empty() || faults.ignoreRange || !ParseRange(range, reply.first, reply.last)) {
+        if (faults.plainStatus != 0) response.status = faults.plainStatus;
         return reply;
     }
     if (faults.rangedStatus != 0) {
@@ -113,6 +114,7 @@ TestServer::Reply TestServer::Plan(const std::string& range, const ServerFaults&
         reply.first += faults.shiftRange;
         reply.last = std::min(reply.last + faults.shiftRange, end);
     }
+    reply.last = std::max(reply.first, reply.last - faults.shortenRange);
     response.status = 206;
     char contentRange[96];
     std::snprintf(contentRange, sizeof contentRange, "bytes %lld-%lld/%zu",
@@ -127,15 +129,15 @@ void TestServer::SendBody(const Reply& planned, const ServerFaults& faults,
     Reply reply = planned;
     {
         std::lock_guard lock(mutex_);
-        if (reply.ranged) peakRanged_ = std::max(peakRanged_, ++rangedUnderWay_);
-        if (reply.ranged && faults.dropAfterBytes >= 0 && faults_.dropReplies > 0) {
+        peakBodies_ = std::max(peakBodies_, ++bodiesUnderWay_);
+        if (faults.dropAfterBytes >= 0 && faults_.dropReplies > 0) {
             reply.drops = true;
             --faults_.dropReplies;
         }
     }
-    auto done = [this, reply](bool) {
+    auto done = [this](bool) {
         std::lock_guard lock(mutex_);
-        if (reply.ranged) --rangedUnderWay_;
+        --bodiesUnderWay_;
     };
     const auto length = static_cast<size_t>(reply.last - reply.first + 1);
     auto write = [this, reply, faults](size_t offset, size_t size, httplib::DataSink& sink) {
@@ -171,7 +173,8 @@ void TestServer::SendBody(const Reply& planned, const ServerFaults& faults,
 
 bool TestServer::Write(const Reply& reply, const ServerFaults& faults, size_t offset, size_t length,
                        httplib::DataSink& sink) {
-    if (reply.ranged && offset == 0 && faults.stall.count() > 0 && !Stall(faults.stall)) {
+    if (offset == 0 && faults.stall.count() > 0 && !Stall(faults.stall)) return false;
+    if (reply.first == faults.slowRangeFrom && offset > 0 && !Stall(faults.slowPause)) {
         return false;
     }
     if (reply.drops && static_cast<int64_t>(offset + length) > faults.dropAfterBytes) {

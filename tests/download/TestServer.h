@@ -14,16 +14,22 @@ namespace tunelark::test {
 
 // How the test server misbehaves; the default is a well-behaved file server.
 struct ServerFaults {
-    // Close the connection of a ranged reply after this many body bytes (-1: never), for this
-    // many replies.
+    // Close the connection of a reply after this many body bytes (-1: never), for this many
+    // replies.
     int64_t dropAfterBytes = -1;
     int dropReplies = 1 << 30;
     bool ignoreRange = false;            // answer 200 with the whole file
     int64_t shiftRange = 0;              // answer a range shifted by this many bytes
+    int64_t shortenRange = 0;            // answer a range this many bytes shorter at its end
     bool omitContentLength = false;      // chunked replies without Content-Length
     int status = 0;                      // answer every request with this status
     int rangedStatus = 0;                // answer only ranged requests with this status
-    std::chrono::milliseconds stall{0};  // wait this long before each ranged body
+    int plainStatus = 0;                 // answer requests without Range with this 2xx status
+    std::chrono::milliseconds stall{0};  // wait this long before each body
+    // Send the reply whose body starts at this byte of the file slowly (-1: none; 0 includes
+    // the whole-file replies), pausing this long after each chunk.
+    int64_t slowRangeFrom = -1;
+    std::chrono::milliseconds slowPause{50};
     std::string contentEncoding{};
     std::string contentLocation{};
 };
@@ -43,8 +49,8 @@ public:
 
     // The Range header of every request, in arrival order ("" for none).
     [[nodiscard]] std::vector<std::string> RangeHeaders() const;
-    // The most ranged replies that were under way at one time.
-    [[nodiscard]] int PeakRangedReplies() const;
+    // The most replies whose body was under way at one time.
+    [[nodiscard]] int PeakBodyReplies() const;
 
 private:
     struct Reply {
@@ -71,8 +77,8 @@ private:
     bool stopped_ = false;
     ServerFaults faults_;
     std::vector<std::string> ranges_;
-    int rangedUnderWay_ = 0;
-    int peakRanged_ = 0;
+    int bodiesUnderWay_ = 0;
+    int peakBodies_ = 0;
 };
 
 }  // namespace tunelark::test

@@ -115,7 +115,8 @@ protected:
 };
 
 // Faults the stand-in applies from the first request (the probe fails: the start fails) or,
-// server-wide, only once the job's parts are under way (rate= keeps the first parts in flight).
+// server-wide, only once the job's runs are under way (rate= keeps them in flight; drop=0 cuts
+// them, so that the fault meets the requests that resume them).
 TEST_F(FaultTest, EveryFaultEndsInAClearStateAndKeepsTheEarlierFile) {
     const struct {
         const char* name;
@@ -127,9 +128,10 @@ TEST_F(FaultTest, EveryFaultEndsInAClearStateAndKeepsTheEarlierFile) {
         {"500 at once", "status=500", "", false, "500"},
         {"endless redirects", "redirect=loop", "", false, "edirect"},
         {"a stall before the reply", "stall=4000", "", false, "Timeout"},
-        {"500 on later parts", "rate=1000000", "status=500", true, "HTTP 500"},
-        {"drop before any body byte of later parts", "rate=1000000", "drop=0", true, "partial"},
-        {"a stall past the time-out on later parts", "rate=1000000", "stall=3000", true, "Timeout"},
+        {"500 on later requests", "rate=1000000", "drop=0&status=500", true, "HTTP 500"},
+        {"drop before any body byte of later requests", "rate=1000000", "drop=0", true, "partial"},
+        {"a stall past the time-out on later requests", "rate=1000000", "drop=0&stall=3000", true,
+         "Timeout"},
         {"more length announced than sent", "overlength=1000", "", true, "partial"},
     };
     for (const auto& c : cases) {
@@ -164,10 +166,9 @@ TEST_F(FaultTest, ADropMidPartResumesToAnExactFile) {
     EXPECT_EQ(folder_.Names(), std::vector<std::string>{"song.mp3"});
 }
 
-TEST_F(FaultTest, ADropInTheLastPartFailsWithoutAFile) {
-    // One part at a time at 2 MB/s; the drop begins once the part before the last is under way.
+TEST_F(FaultTest, ADropThatLastsFailsMidRunWithoutAFile) {
+    // One run at 2 MB/s; from the middle of the file on, every connection closes at once.
     const auto size = static_cast<int64_t>(song_.size());
-    const int64_t lastPartStart = (size - 1) / kPartSize * kPartSize;
     std::atomic<int64_t> done{0};
     ReportLog log;
     const ProgressCallback logged = log.Callback();
@@ -181,14 +182,17 @@ TEST_F(FaultTest, ADropInTheLastPartFailsWithoutAFile) {
                   0),
               0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (done < lastPartStart - kPartSize + 100'000 &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (done < size / 2 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_LT(done, lastPartStart) << "the drop came too late to hit the last part";
+    const int64_t atDrop = done;
+    ASSERT_LT(atDrop, size) << "the drop came after the end";
     const MediaFaults faults("drop=0");
     ASSERT_EQ(log.WaitForEnd(std::chrono::seconds(30)), kReportFailed);
-    EXPECT_EQ(done, lastPartStart) << "every part but the last arrived";
+    EXPECT_GE(done, atDrop);
+    EXPECT_LT(done, size);
+    EXPECT_NE(downloader_.FailureReason(1).find("attempts"), std::string::npos)
+        << downloader_.FailureReason(1);
     ExpectOldFileAlone();
 }
 

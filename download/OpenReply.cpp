@@ -1,0 +1,148 @@
+#include "download/OpenReply.h"
+
+#include "platform/CancelScope.h"
+
+namespace tunelark {
+namespace {
+
+// The longest one wait for the sockets lasts before the stop is asked about again.
+constexpr int kWaitSliceMs = 25;
+
+curl_off_t Counter(CURL* easy, CURLINFO info) {
+    curl_off_t value = 0;
+    return curl_easy_getinfo(easy, info, &value) == CURLE_OK ? value : 0;
+}
+
+}  // namespace
+
+OpenReply::OpenReply(const DownloadSettings& settings)
+    : settings_(settings), easy_(curl_easy_init()), multi_(curl_multi_init()) {}
+
+OpenReply::~OpenReply() {
+    if (added_) curl_multi_remove_handle(multi_, easy_.get());
+    if (multi_) curl_multi_cleanup(multi_);
+}
+
+CURLcode OpenReply::ReadHead(const Text& address, const Text& headerBlock) {
+    if (!easy_ || !multi_) return CURLE_OUT_OF_MEMORY;
+    CURL* easy = easy_.get();
+    address_ = CurlAddress(address);
+    headerList_ = HeaderList(headerBlock);
+    ApplyCommonOptions(easy, settings_);
+    curl_easy_setopt(easy, CURLOPT_URL, address_.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList_.get());
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OpenReply::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    headers_.Attach(easy);
+    added_ = curl_multi_add_handle(multi_, easy) == CURLM_OK;
+    if (!added_) return CURLE_OUT_OF_MEMORY;
+    running_ = true;
+    // The header block of the last reply (a redirect's is followed past), or a body byte,
+    // which waits in libcurl's hands until the body is read on.
+    const auto headReady = [this] {
+        const int32_t status = headers_.Status();
+        return bodyPaused_ ||
+               (headers_.Complete() && status >= 200 && (status < 300 || status >= 400));
+    };
+    const CURLcode code = Drive(
+        headReady, [] { return CancelRequested(); }, settings_.probeTimeout,
+        std::chrono::steady_clock::now() + settings_.probeTimeout);
+    if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_OPERATION_TIMEDOUT) return code;
+    // A transfer that failed after the final header block still told what it had to tell.
+    return headReady() ? CURLE_OK : code;
+}
+
+std::string OpenReply::FinalAddress() const {
+    char* final = nullptr;
+    if (curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &final) == CURLE_OK && final) {
+        return final;
+    }
+    return address_;
+}
+
+FetchOutcome OpenReply::ReadBody(int64_t wanted, const ChunkSink& sink, const HaltCheck& halt) {
+    sink_ = &sink;
+    wanted_ = wanted;
+    CURLcode code = CURLE_OK;
+    if (running_ && bodyPaused_) {
+        bodyPaused_ = false;
+        // Hands the bytes held back at the pause to the sink first.
+        code = curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
+    }
+    if (code == CURLE_OK && running_ && !refused_) {
+        code = Drive([] { return false; }, halt, settings_.stallTimeout,
+                     std::chrono::steady_clock::time_point::max());
+    }
+    sink_ = nullptr;
+    running_ = false;  // whatever is left of the reply goes with it
+    if (!overflow_.empty()) return FetchOutcome{FetchEnd::Failed, written_, overflow_};
+    if (refused_ || code == CURLE_ABORTED_BY_CALLBACK) {
+        return FetchOutcome{FetchEnd::Halted, written_, "stopped"};
+    }
+    if (code == CURLE_OK && written_ == wanted_)
+        return FetchOutcome{FetchEnd::Complete, written_, {}};
+    const std::string reason = code == CURLE_OK
+                                   ? "the connection closed after " + std::to_string(written_) +
+                                         " of " + std::to_string(wanted_) + " bytes"
+                                   : curl_easy_strerror(code);
+    return FetchOutcome{FetchEnd::Retry, written_, reason};
+}
+
+size_t OpenReply::OnBody(char* data, size_t size, size_t count, void* self) {
+    return static_cast<OpenReply*>(self)->TakeBody(data, size * count);
+}
+
+size_t OpenReply::TakeBody(const char* data, size_t size) {
+    if (!sink_) {
+        bodyPaused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    if (written_ + static_cast<int64_t>(size) > wanted_) {
+        overflow_ = "the server sent more bytes than announced";
+        return 0;
+    }
+    if (!(*sink_)(written_, data, size)) {
+        refused_ = true;
+        return 0;
+    }
+    written_ += static_cast<int64_t>(size);
+    return size;
+}
+
+CURLcode OpenReply::Drive(const std::function<bool()>& enough, const std::function<bool()>& stop,
+                          std::chrono::milliseconds idleLimit,
+                          std::chrono::steady_clock::time_point deadline) {
+    using Clock = std::chrono::steady_clock;
+    CURL* easy = easy_.get();
+    auto lastActivity = Clock::now();
+    curl_off_t moved = -1;
+    for (;;) {
+        if (stop()) return CURLE_ABORTED_BY_CALLBACK;
+        int running = 0;
+        if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+            running_ = false;
+            return CURLE_RECV_ERROR;
+        }
+        if (running == 0) {
+            running_ = false;
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+                if (message->msg == CURLMSG_DONE) return message->data.result;
+            }
+            return CURLE_RECV_ERROR;
+        }
+        if (enough()) return CURLE_OK;
+        const auto now = Clock::now();
+        if (const curl_off_t bytes = Counter(easy, CURLINFO_SIZE_DOWNLOAD_T); bytes != moved) {
+            moved = bytes;
+            lastActivity = now;
+        } else if (now - lastActivity >= idleLimit) {
+            return CURLE_OPERATION_TIMEDOUT;
+        }
+        if (now >= deadline) return CURLE_OPERATION_TIMEDOUT;
+        curl_multi_poll(multi_, nullptr, 0, kWaitSliceMs, nullptr);
+    }
+}
+
+}  // namespace tunelark

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "download/CurlHandle.h"
+#include "download/DownloadSettings.h"
+#include "download/RangeFetch.h"
+#include "download/ReplyHeaders.h"
+#include "text/Text.h"
+
+namespace tunelark {
+
+// A GET whose reply is held open once its header block is in: the caller looks at the headers
+// and then either reads the body on (on any one thread at a time) or drops the reply, which
+// closes its connection. The length probe uses it so that a reply carrying the whole file
+// becomes the download's first data instead of a request made again one round trip later.
+class OpenReply final {
+public:
+    explicit OpenReply(const DownloadSettings& settings);
+    ~OpenReply();
+    OpenReply(const OpenReply&) = delete;
+    OpenReply& operator=(const OpenReply&) = delete;
+
+    // Sends the GET (redirects followed) and waits, within the probe's time, for the header
+    // block of the last reply. The calling thread's cancel scope may end the wait
+    // (CURLE_ABORTED_BY_CALLBACK). CURLE_OK once the header block is in, even when the transfer
+    // failed right after it.
+    [[nodiscard]] CURLcode ReadHead(const Text& address, const Text& headerBlock);
+
+    [[nodiscard]] const ReplyHeaders& Headers() const { return headers_; }
+    [[nodiscard]] std::string FinalAddress() const;
+    // Whether body bytes may still come (the transfer has not ended).
+    [[nodiscard]] bool BodyPending() const { return running_; }
+
+    // Reads the body on, from its first byte, into the sink (offset 0 is the body's first byte)
+    // until it ends, `wanted` bytes have come, the sink refuses or `halt` says so. A transfer
+    // that fails or ends before `wanted` bytes is Retry; more than `wanted` bytes is Failed.
+    [[nodiscard]] FetchOutcome ReadBody(int64_t wanted, const ChunkSink& sink,
+                                        const HaltCheck& halt);
+
+private:
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    size_t TakeBody(const char* data, size_t size);
+    // Runs the transfer until `enough` holds or it ends; the code of its end (CURLE_OK while it
+    // is still running), CURLE_OPERATION_TIMEDOUT past the deadline or without a body byte for
+    // the idle limit, CURLE_ABORTED_BY_CALLBACK when `stop` says so.
+    CURLcode Drive(const std::function<bool()>& enough, const std::function<bool()>& stop,
+                   std::chrono::milliseconds idleLimit,
+                   std::chrono::steady_clock::time_point deadline);
+
+    const DownloadSettings settings_;
+    CurlEasy easy_;
+    CURLM* multi_ = nullptr;
+    bool added_ = false;
+    bool running_ = false;
+    CurlList headerList_;
+    std::string address_;
+    ReplyHeaders headers_;
+
+    // While the body is read on.
+    const ChunkSink* sink_ = nullptr;
+    bool bodyPaused_ = false;
+    int64_t wanted_ = 0;
+    int64_t written_ = 0;
+    bool refused_ = false;
+    std::string overflow_;
+};
+
+}  // namespace tunelark
