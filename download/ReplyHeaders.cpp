@@ -2,22 +2,10 @@
 
 #include <charconv>
 
+#include "text/AsciiText.h"
+
 namespace tunelark {
 namespace {
-
-std::string Trimmed(const std::string& text) {
-    const size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return {};
-    const size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
-std::string Lowered(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 // A whole non-negative decimal number, nothing else.
 std::optional<int64_t> Number(const std::string& text) {
@@ -31,14 +19,14 @@ std::optional<int64_t> Number(const std::string& text) {
 }  // namespace
 
 std::optional<ContentRange> ParseContentRange(const std::string& value) {
-    const std::string text = Trimmed(value);
-    if (Lowered(text.substr(0, 6)) != "bytes ") return std::nullopt;
+    const std::string text = TrimAsciiBlanks(value);
+    if (AsciiLower(text.substr(0, 6)) != "bytes ") return std::nullopt;
     const size_t dash = text.find('-', 6);
     const size_t slash = text.find('/', 6);
     if (dash == std::string::npos || slash == std::string::npos || slash < dash) {
         return std::nullopt;
     }
-    auto first = Number(Trimmed(text.substr(6, dash - 6)));
+    auto first = Number(TrimAsciiBlanks(text.substr(6, dash - 6)));
     auto last = Number(text.substr(dash + 1, slash - dash - 1));
     const std::string totalText = text.substr(slash + 1);
     auto total = totalText == "*" ? std::optional<int64_t>(-1) : Number(totalText);
@@ -65,20 +53,20 @@ void ReplyHeaders::Take(const std::string& line) {
         }
         return;
     }
-    if (Trimmed(line).empty()) {
+    if (TrimAsciiBlanks(line).empty()) {
         complete_ = status_ != 0;
         return;
     }
     const size_t colon = line.find(':');
     if (colon == std::string::npos) return;
-    const std::string name = Lowered(Trimmed(line.substr(0, colon)));
-    const std::string value = Trimmed(line.substr(colon + 1));
+    const std::string name = AsciiLower(TrimAsciiBlanks(line.substr(0, colon)));
+    const std::string value = TrimAsciiBlanks(line.substr(colon + 1));
     if (name == "content-length") {
         contentLength_ = Number(value).value_or(-1);
     } else if (name == "content-range") {
         contentRange_ = value;
     } else if (name == "content-encoding") {
-        const std::string coding = Lowered(value);
+        const std::string coding = AsciiLower(value);
         contentEncoding_ = coding == "identity" ? std::string() : coding;
     } else if (name == "content-location") {
         contentLocation_ = value;

@@ -39,7 +39,9 @@ TEST_F(BeforeCommitTest, RunsOnTheCompleteFileBeforeItTakesItsName) {
 
 TEST_F(BeforeCommitTest, AFailedJobNeverRunsIt) {
     Serve(2 * kPartSize);
-    server_->SetFaults({.rangedStatus = 500});
+    // A 203 to the probe is not read on as data, so every byte must come from the ranged
+    // requests, and each of those fails.
+    server_->SetFaults({.rangedStatus = 500, .plainStatus = 203});
     ReportLog log;
     std::atomic<int> runs{0};
     Text target = Target();
