@@ -20,8 +20,8 @@ public:
     ProcessState& operator=(const ProcessState&) = delete;
 
     // "超级列表框1" and "超级列表框2": the window shows them, workers and downloads write them.
-    RowStore results{kSongRowColumns};
-    RowStore qualities{kMvQualityRowColumns};
+    RowStore results{SongColumn::kCount};
+    RowStore qualities{MvQualityColumn::kCount};
     // Hosted in "分组框7" and "分组框3" when the window has been created.
     PlayerControl mvPlayer;
     PlayerControl songPlayer;

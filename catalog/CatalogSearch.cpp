@@ -11,10 +11,10 @@ FoundRows FetchSearch(SearchMode mode, const Text& keyword, const ServiceConfig&
 }
 
 int32_t RunSearch(SearchMode mode, const Text& keyword, const SearchTicket& ticket,
-                  const ServiceConfig& services) {
-    if (!ticket.IsCurrent()) return 0;
+                  const ServiceConfig& services, std::stop_token stop) {
+    if (!ticket.IsCurrent() || stop.stop_requested()) return 0;
     const FoundRows rows = FetchSearch(mode, keyword, services);
-    return rows ? AppendFoundRows(ticket, *rows) : 0;
+    return rows && !stop.stop_requested() ? AppendFoundRows(ticket, *rows) : 0;
 }
 
 }  // namespace tunelark

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <vector>
 
 #include "catalog/SearchSession.h"
@@ -18,9 +19,9 @@ enum class SearchMode : int32_t { Music = 0, Mv = 1 };
                                     const ServiceConfig& services = Services());
 
 // A whole search, meant for a worker thread: fetch, then append the rows through the ticket
-// while it is still the newest search. Returns how many rows went in; a refused reply adds
-// none, as a search without an answer.
+// while it is still the newest search and no stop was asked for. Returns how many rows went in;
+// a refused reply adds none, as a search without an answer: an empty list.
 int32_t RunSearch(SearchMode mode, const Text& keyword, const SearchTicket& ticket,
-                  const ServiceConfig& services = Services());
+                  const ServiceConfig& services = Services(), std::stop_token stop = {});
 
 }  // namespace tunelark

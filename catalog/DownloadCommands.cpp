@@ -4,7 +4,6 @@
 #include "catalog/FileNames.h"
 #include "catalog/RowTags.h"
 #include "catalog/SongCommands.h"
-#include "download/ProgressText.h"
 
 namespace tunelark {
 namespace {
@@ -12,10 +11,10 @@ namespace {
 // The row's own progress, the observer, and `onFailure` for a failed job.
 ProgressCallback RowCallback(const TakenRow& row, const DownloadTarget& target,
                              std::function<void()> onFailure) {
-    return [progress = target.progress, rowId = row.id, observer = target.observer,
-            onFailure = std::move(onFailure)](int32_t job, int32_t status, int64_t total,
-                                              int64_t done) {
-        if (progress) progress->Write(rowId, status, total, done);
+    ProgressCallback toRow = target.progress ? target.progress->ForRowId(row.id) : nullptr;
+    return [toRow = std::move(toRow), observer = target.observer, onFailure = std::move(onFailure)](
+               int32_t job, int32_t status, int64_t total, int64_t done) {
+        if (toRow) toRow(job, status, total, done);
         if (status == kReportFailed && onFailure) onFailure();
         if (observer) observer(job, status, total, done);
     };

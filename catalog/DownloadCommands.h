@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "catalog/RowStatus.h"
 #include "catalog/TakenRow.h"
 #include "download/MultiPartDownloader.h"
 #include "download/ProgressCallback.h"
-#include "download/RowProgress.h"
 #include "platform/RowList.h"
 #include "platform/ServiceConfig.h"
 #include "tags/MediaTags.h"

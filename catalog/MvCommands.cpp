@@ -1,14 +1,9 @@
 #include "catalog/MvCommands.h"
 
 #include "catalog/Columns.h"
+#include "catalog/RowStatus.h"
 
 namespace tunelark {
-namespace {
-
-constexpr const char* kResolved = "\xBD\xE2\xCE\xF6\xCD\xEA\xB3\xC9";  // 解析完成
-
-}  // namespace
-
 void AppendQualities(RowList& qualities, const std::vector<MvQuality>& found, MvTagBook* book,
                      const MediaTags& mvTags) {
     for (const MvQuality& quality : found) {
@@ -22,7 +17,7 @@ std::vector<MvQuality> ResolveMvRow(RowList& results, const TakenRow& row, RowLi
                                     const ServiceConfig& services, MvTagBook* book) {
     std::vector<MvQuality> found = ResolveMvAddresses(row.Cell(SongColumn::kPageLink), services);
     AppendQualities(qualities, found, book, ResultRowTags(row.cells));
-    results.SetCellOfRow(row.id, SongColumn::kStatus, kResolved);
+    results.SetCellOfRow(row.id, SongColumn::kStatus, ResolvedText());
     return found;
 }
 

@@ -10,7 +10,7 @@
 #include "TestTexts.h"
 #include "catalog/CatalogCommandSet.h"
 #include "catalog/Columns.h"
-#include "download/ProgressText.h"
+#include "catalog/RowStatus.h"
 #include "platform/RowStore.h"
 #include "tests/tags/MediaChecks.h"
 
