@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "app/ReportList.h"
-#include "catalog/Columns.h"
+#include "catalog/Rows.h"
 #include "platform/RowStore.h"
 
 namespace tunelark {

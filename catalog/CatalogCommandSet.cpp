@@ -1,9 +1,7 @@
 #include "catalog/CatalogCommandSet.h"
 
-#include "catalog/Columns.h"
-#include "catalog/DownloadCommands.h"
-#include "catalog/MvCommands.h"
-#include "catalog/SongCommands.h"
+#include "catalog/RowCommands.h"
+#include "catalog/Rows.h"
 
 namespace tunelark {
 

@@ -1,6 +1,6 @@
 #include "catalog/SearchReply.h"
 
-#include "catalog/FoundRow.h"
+#include "catalog/Rows.h"
 #include "net/RequestFailure.h"
 #include "net/WebRequest.h"
 

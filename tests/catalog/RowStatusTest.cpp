@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "catalog/Columns.h"
 #include "catalog/RowStatus.h"
+#include "catalog/Rows.h"
 #include "platform/RowStore.h"
 #include "text/CodePage.h"
 

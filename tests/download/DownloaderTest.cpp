@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "catalog/Columns.h"
 #include "catalog/RowStatus.h"
+#include "catalog/Rows.h"
 #include "download/DownloadHeaders.h"
 #include "platform/RowStore.h"
 #include "tests/download/DownloaderFixture.h"

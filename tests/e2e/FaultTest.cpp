@@ -12,8 +12,8 @@
 
 #include "CliProcess.h"
 #include "SharedStandIn.h"
-#include "catalog/Columns.h"
 #include "catalog/RowStatus.h"
+#include "catalog/Rows.h"
 #include "download/MultiPartDownloader.h"
 #include "platform/RowStore.h"
 #include "tests/download/DownloadTestSupport.h"

@@ -11,8 +11,8 @@
 
 #include "SharedStandIn.h"
 #include "catalog/CatalogSearch.h"
-#include "catalog/Columns.h"
 #include "catalog/RowStatus.h"
+#include "catalog/Rows.h"
 #include "download/MultiPartDownloader.h"
 #include "platform/RowStore.h"
 #include "tests/download/DownloadTestSupport.h"

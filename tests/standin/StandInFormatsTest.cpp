@@ -3,10 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "catalog/MediaAddresses.h"
 #include "catalog/MusicSearch.h"
-#include "catalog/MvAddresses.h"
 #include "catalog/MvSearch.h"
-#include "catalog/SongAddress.h"
 #include "standin/ByteRange.h"
 #include "standin/Catalogue.h"
 #include "standin/FaultSwitches.h"

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "catalog/MediaAddresses.h"
 #include "catalog/MusicSearch.h"
-#include "catalog/MvAddresses.h"
 #include "catalog/MvSearch.h"
-#include "catalog/SongAddress.h"
 #include "net/RequestFailure.h"
 #include "net/WebRequest.h"
 #include "tests/standin/StandInProcess.h"

@@ -1,9 +1,10 @@
-#include "catalog/DownloadCommands.h"
+#include "catalog/RowCommands.h"
 
-#include "catalog/Columns.h"
 #include "catalog/FileNames.h"
+#include "catalog/MediaAddresses.h"
+#include "catalog/RowStatus.h"
 #include "catalog/RowTags.h"
-#include "catalog/SongCommands.h"
+#include "catalog/Rows.h"
 
 namespace tunelark {
 namespace {
@@ -43,6 +44,43 @@ int32_t Start(RowList& list, const TakenRow& row, int32_t statusColumn, const Te
 }
 
 }  // namespace
+
+Text SongAddressOfRow(RowList& results, const TakenRow& row, const ServiceConfig& services) {
+    const Text& cached = row.Cell(SongColumn::kAddress);
+    if (!cached.empty()) return cached;
+    Text address = ResolveSongAddress(row.Cell(SongColumn::kPageLink), services);
+    results.SetCellOfRow(row.id, SongColumn::kAddress, address);
+    return address;
+}
+
+bool ListenOnline(RowList& results, const TakenRow& row,
+                  const std::function<void(const Text&)>& play, const ServiceConfig& services) {
+    const Text address = SongAddressOfRow(results, row, services);
+    if (address.empty()) {
+        results.SetCellOfRow(row.id, SongColumn::kStatus, ResolveFailedText());
+        return false;
+    }
+    results.SetCellOfRow(row.id, SongColumn::kStatus, PlayingText());
+    play(address);
+    return true;
+}
+
+void AppendQualities(RowList& qualities, const std::vector<MvQuality>& found, MvTagBook* book,
+                     const MediaTags& mvTags) {
+    for (const MvQuality& quality : found) {
+        const int32_t row = qualities.Append(quality.label);
+        qualities.SetCell(row, MvQualityColumn::kAddress, quality.address);
+        if (book) book->Remember(qualities.RowId(row), mvTags);
+    }
+}
+
+std::vector<MvQuality> ResolveMvRow(RowList& results, const TakenRow& row, RowList& qualities,
+                                    const ServiceConfig& services, MvTagBook* book) {
+    std::vector<MvQuality> found = ResolveMvAddresses(row.Cell(SongColumn::kPageLink), services);
+    AppendQualities(qualities, found, book, ResultRowTags(row.cells));
+    results.SetCellOfRow(row.id, SongColumn::kStatus, ResolvedText());
+    return found;
+}
 
 int32_t StartSongDownload(RowList& results, const TakenRow& row, const DownloadTarget& target,
                           const ServiceConfig& services) {
