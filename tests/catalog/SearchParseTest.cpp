@@ -4,8 +4,7 @@
 
 #include "LargeReplies.h"
 #include "TestTexts.h"
-#include "catalog/MusicSearch.h"
-#include "catalog/MvSearch.h"
+#include "catalog/CatalogSearch.h"
 #include "catalog/Rows.h"
 
 namespace tunelark {

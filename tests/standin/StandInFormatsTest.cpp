@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "catalog/CatalogSearch.h"
 #include "catalog/MediaAddresses.h"
-#include "catalog/MusicSearch.h"
-#include "catalog/MvSearch.h"
 #include "standin/ByteRange.h"
 #include "standin/Catalogue.h"
 #include "standin/FaultSwitches.h"

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "catalog/CatalogSearch.h"
 #include "catalog/MediaAddresses.h"
-#include "catalog/MusicSearch.h"
-#include "catalog/MvSearch.h"
 #include "net/RequestFailure.h"
 #include "net/WebRequest.h"
 #include "tests/standin/StandInProcess.h"
