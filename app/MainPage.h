@@ -7,13 +7,10 @@
 #include <QPushButton>
 
 #include "app/ReportList.h"
+#include "catalog/Rows.h"
 #include "platform/RowStore.h"
 
 namespace tunelark {
-
-// The columns of "超级列表框1" (SongRow) and "超级列表框2" (MvQualityRow).
-inline constexpr int kSongRowColumns = 6;
-inline constexpr int kMvQualityRowColumns = 3;
 
 // The download folder "编辑框2" starts with, created at start when missing.
 inline constexpr const char* kDefaultFolder = "D:\\音乐下载地址";

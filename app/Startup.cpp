@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/WindowParts.h"
 #include "platform/Connectivity.h"
 #include "platform/HostPath.h"
 #include "text/CodePage.h"

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "app/MainWindow.h"
-#include "app/ProcessState.h"
 #include "app/Ui.h"
 #include "app/UpdateFlow.h"
 
 namespace tunelark {
+
+class ProcessState;
 
 struct StartupSettings {
     std::string probeUrl;                    // the connectivity check's page

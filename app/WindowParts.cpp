@@ -4,6 +4,13 @@
 
 namespace tunelark {
 
+bool ProcessState::Shutdown(std::chrono::milliseconds limit) {
+    if (!workers.StopAndJoin(limit)) return false;
+    mvPlayer.Close();
+    songPlayer.Close();
+    return true;
+}
+
 WindowParts::WindowParts(Ui& ui)
     : window_(state_.results, state_.qualities),
       services_(window_, state_, ui),

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/WindowParts.h"
 #include "player/QtText.h"
 
 namespace tunelark {

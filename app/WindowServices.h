@@ -3,11 +3,12 @@
 #include <QObject>
 
 #include "app/MainWindow.h"
-#include "app/ProcessState.h"
 #include "app/Ui.h"
 #include "catalog/CatalogCommands.h"
 
 namespace tunelark {
+
+class ProcessState;
 
 // What the window does for the catalogue: the two players, the MV page, the clipboard.
 class WindowServices final : public QObject, public CatalogWindow {

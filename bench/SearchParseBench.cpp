@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "catalog/MusicSearch.h"
-#include "catalog/MvSearch.h"
+#include "catalog/CatalogSearch.h"
 #include "tests/catalog/LargeReplies.h"
 
 namespace {

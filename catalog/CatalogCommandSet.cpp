@@ -1,9 +1,7 @@
 #include "catalog/CatalogCommandSet.h"
 
-#include "catalog/Columns.h"
-#include "catalog/DownloadCommands.h"
-#include "catalog/MvCommands.h"
-#include "catalog/SongCommands.h"
+#include "catalog/RowCommands.h"
+#include "catalog/Rows.h"
 
 namespace tunelark {
 
@@ -31,9 +29,7 @@ void CatalogCommandSet::SearchMv(const CommandInputs& inputs) {
 void CatalogCommandSet::Search(SearchMode mode, const Text& keyword) {
     const SearchTicket ticket = session_.Begin();
     workers_.Start([this, mode, keyword, ticket](std::stop_token stop) {
-        // A refused reply shows as a search without an answer: an empty list.
-        const FoundRows rows = FetchSearch(mode, keyword, services_);
-        if (rows && !stop.stop_requested()) AppendFoundRows(ticket, *rows);
+        (void)RunSearch(mode, keyword, ticket, services_, stop);
     });
 }
 

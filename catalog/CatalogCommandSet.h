@@ -2,10 +2,10 @@
 
 #include "catalog/CatalogCommands.h"
 #include "catalog/CatalogSearch.h"
+#include "catalog/RowStatus.h"
 #include "catalog/RowTags.h"
 #include "catalog/SearchSession.h"
 #include "download/MultiPartDownloader.h"
-#include "download/RowProgress.h"
 #include "platform/RowList.h"
 #include "platform/ServiceConfig.h"
 #include "platform/WorkerThreads.h"

@@ -1,41 +1,26 @@
 #include "catalog/FileNames.h"
 
-#include <string_view>
-
+#include "download/FileNames.h"
 #include "text/CodePage.h"
+#include "text/GbkCharacters.h"
 
 namespace tunelark {
 namespace {
 
 constexpr const char* kOpenQuote = "\xA1\xB6";   // 《
 constexpr const char* kCloseQuote = "\xA1\xB7";  // 》
-constexpr std::string_view kForbidden = "\\/:*?\"<>|";
 
-bool IsLeadByte(unsigned char byte) {
-    return byte >= 0x81 && byte <= 0xFE;
-}
-bool IsTrailByte(unsigned char byte) {
-    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
-}
-
-bool IsSafeSingleByte(unsigned char byte) {
-    return byte >= 0x20 && byte < 0x7F &&
-           kForbidden.find(static_cast<char>(byte)) == kForbidden.npos;
-}
-
-// Length of the character at `at`: 2 for a valid two-byte character, 1 otherwise.
-size_t CharacterLength(const Text& text, size_t at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    const bool pair = IsLeadByte(byte) && at + 1 < text.size() &&
-                      IsTrailByte(static_cast<unsigned char>(text[at + 1]));
-    return pair ? 2 : 1;
+// A one-byte character a name keeps: printable ASCII that file names allow. A byte from 0x80 on
+// its own is half of a broken two-byte character.
+bool IsSafeSingleByte(char byte) {
+    return static_cast<unsigned char>(byte) < 0x80 && !IsForbiddenInFileName(byte);
 }
 
 // Keeps the whole characters that fit in maxBytes.
 void KeepWithin(Text& text, size_t maxBytes) {
     size_t end = 0;
-    while (end < text.size() && end + CharacterLength(text, end) <= maxBytes) {
-        end += CharacterLength(text, end);
+    while (end < text.size() && NextNameCharacter(text, end) <= maxBytes) {
+        end = NextNameCharacter(text, end);
     }
     text.erase(end);
 }
@@ -43,14 +28,8 @@ void KeepWithin(Text& text, size_t maxBytes) {
 // The text without its last character.
 void DropLastCharacter(Text& text) {
     size_t last = 0;
-    for (size_t at = 0; at < text.size(); at += CharacterLength(text, at)) last = at;
+    for (size_t at = 0; at < text.size(); at = NextNameCharacter(text, at)) last = at;
     text.erase(last);
-}
-
-// Leading dots become "_": a name that starts with "." is hidden from the user who looks for
-// it, and a piece of only dots ("..") could leave the folder.
-void UnhideName(Text& name) {
-    for (size_t at = 0; at < name.size() && name[at] == '.'; ++at) name[at] = '_';
 }
 
 size_t HostBytes(const Text& name) {
@@ -63,14 +42,13 @@ Text CleanNamePart(const Text& part) {
     Text clean;
     clean.reserve(part.size());
     for (size_t at = 0; at < part.size();) {
-        const size_t length = CharacterLength(part, at);
-        const auto byte = static_cast<unsigned char>(part[at]);
-        if (length == 2) {
+        const size_t next = NextNameCharacter(part, at);
+        if (next == at + 2) {
             clean.append(part, at, 2);
         } else {
-            clean.push_back(IsSafeSingleByte(byte) ? static_cast<char>(byte) : '_');
+            clean.push_back(IsSafeSingleByte(part[at]) ? part[at] : '_');
         }
-        at += length;
+        at = next;
     }
     UnhideName(clean);
     return clean;

@@ -1,6 +1,6 @@
 #include "catalog/RowTags.h"
 
-#include "catalog/Columns.h"
+#include "catalog/Rows.h"
 
 namespace tunelark {
 

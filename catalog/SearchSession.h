@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "catalog/FoundRow.h"
+#include "catalog/Rows.h"
 #include "platform/RowList.h"
 
 namespace tunelark {

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "catalog/CatalogSearch.h"
-#include "catalog/Columns.h"
 #include "catalog/FileNames.h"
-#include "catalog/MvAddresses.h"
+#include "catalog/MediaAddresses.h"
 #include "catalog/RowTags.h"
-#include "catalog/SongAddress.h"
+#include "catalog/Rows.h"
 #include "cli/CatalogArguments.h"
 #include "cli/Commands.h"
 #include "cli/DownloadToFile.h"

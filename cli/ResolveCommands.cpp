@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/MvAddresses.h"
-#include "catalog/SongAddress.h"
+#include "catalog/MediaAddresses.h"
 #include "cli/CatalogArguments.h"
 #include "cli/Commands.h"
 #include "text/CodePage.h"

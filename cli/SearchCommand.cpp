@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "catalog/CatalogSearch.h"
-#include "catalog/Columns.h"
+#include "catalog/Rows.h"
 #include "cli/CatalogArguments.h"
 #include "cli/Commands.h"
 #include "text/CodePage.h"

@@ -4,6 +4,14 @@
 
 namespace tunelark {
 
+// Whether a one-byte character may not stand in a file name on any host the system knows:
+// control characters, DEL and \ / : * ? " < > |. The one table of them.
+[[nodiscard]] bool IsForbiddenInFileName(char byte);
+
+// Leading dots become "_": a name that starts with "." is hidden from the user who looks for
+// it, and a name of only dots ("..") could leave the folder.
+void UnhideName(Text& name);
+
 // The text of an address before its first "?" and after the last "/" or "\" there. May be
 // empty.
 [[nodiscard]] Text FileNameFromAddress(const Text& address);

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "catalog/MusicSearch.h"
-#include "catalog/MvSearch.h"
+#include "catalog/CatalogSearch.h"
 #include "fuzz/FuzzSupport.h"
 #include "net/CharsetDecoding.h"
 #include "text/PatternMatcher.h"

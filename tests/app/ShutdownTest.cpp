@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/ProcessState.h"
+#include "app/WindowParts.h"
 #include "catalog/CatalogCommandSet.h"
 #include "tests/platform/LoopbackServer.h"
 #include "text/CodePage.h"

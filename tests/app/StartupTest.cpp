@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/Startup.h"
+#include "app/WindowParts.h"
 #include "tests/app/RecordingUi.h"
 #include "tests/platform/LoopbackServer.h"
 #include "text/CodePage.h"

@@ -34,8 +34,8 @@ protected:
     }
 
     QTemporaryDir drive_;
-    RowStore results_{kSongRowColumns};
-    RowStore qualities_{kMvQualityRowColumns};
+    RowStore results_{SongColumn::kCount};
+    RowStore qualities_{MvQualityColumn::kCount};
     MainWindow window_{results_, qualities_};
     test::RecordingUi ui_;
     test::RecordingCatalog catalog_;

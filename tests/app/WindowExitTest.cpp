@@ -14,7 +14,7 @@
 
 #include "app/Startup.h"
 #include "app/WindowParts.h"
-#include "catalog/Columns.h"
+#include "catalog/Rows.h"
 #include "tests/app/RecordingUi.h"
 #include "tests/app/SilentAddressServices.h"
 #include "tests/platform/LoopbackServer.h"

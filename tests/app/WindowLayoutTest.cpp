@@ -66,8 +66,8 @@ protected:
     }
     QTreeView* List(const char* name) const { return qobject_cast<QTreeView*>(Control(name)); }
 
-    RowStore results_{kSongRowColumns};
-    RowStore qualities_{kMvQualityRowColumns};
+    RowStore results_{SongColumn::kCount};
+    RowStore qualities_{MvQualityColumn::kCount};
     MainWindow window_{results_, qualities_};
 };
 

@@ -3,8 +3,8 @@
 #include <QTest>
 
 #include "app/MainWindow.h"
-#include "app/ProcessState.h"
 #include "app/Ui.h"
+#include "app/WindowParts.h"
 #include "app/WindowServices.h"
 #include "player/MediaState.h"
 #include "tests/player/MediaServer.h"

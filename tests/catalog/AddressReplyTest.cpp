@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "catalog/AddressRequest.h"
-#include "catalog/MvAddresses.h"
-#include "catalog/SongAddress.h"
+#include "catalog/MediaAddresses.h"
 
 namespace tunelark {
 namespace {

@@ -9,8 +9,8 @@
 #include "ReplayServer.h"
 #include "TestTexts.h"
 #include "catalog/CatalogCommandSet.h"
-#include "catalog/Columns.h"
-#include "download/ProgressText.h"
+#include "catalog/RowStatus.h"
+#include "catalog/Rows.h"
 #include "platform/RowStore.h"
 #include "tests/tags/MediaChecks.h"
 

@@ -7,10 +7,9 @@
 #include "ReplayServer.h"
 #include "TestTexts.h"
 #include "catalog/CatalogSearch.h"
-#include "catalog/Columns.h"
-#include "catalog/MvCommands.h"
-#include "catalog/SongAddress.h"
-#include "catalog/SongCommands.h"
+#include "catalog/MediaAddresses.h"
+#include "catalog/RowCommands.h"
+#include "catalog/Rows.h"
 #include "platform/RowStore.h"
 
 namespace tunelark {

@@ -9,8 +9,8 @@
 #include "ReplayServer.h"
 #include "TestTexts.h"
 #include "catalog/CatalogSearch.h"
-#include "catalog/Columns.h"
-#include "catalog/DownloadCommands.h"
+#include "catalog/RowCommands.h"
+#include "catalog/Rows.h"
 #include "platform/RowStore.h"
 
 namespace tunelark {

@@ -4,9 +4,8 @@
 
 #include "LargeReplies.h"
 #include "TestTexts.h"
-#include "catalog/Columns.h"
-#include "catalog/MusicSearch.h"
-#include "catalog/MvSearch.h"
+#include "catalog/CatalogSearch.h"
+#include "catalog/Rows.h"
 
 namespace tunelark {
 namespace {

@@ -3,8 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "catalog/Columns.h"
-#include "catalog/FoundRow.h"
+#include "catalog/Rows.h"
 #include "catalog/SearchSession.h"
 #include "platform/RowStore.h"
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "catalog/RowStatus.h"
+#include "catalog/Rows.h"
 #include "download/DownloadHeaders.h"
-#include "download/SongProgress.h"
 #include "platform/RowStore.h"
 #include "tests/download/DownloaderFixture.h"
 #include "tests/download/RawCaptureServer.h"
@@ -186,11 +187,11 @@ TEST_F(DownloaderTest, TwoJobsAtOnceEachWriteTheRowThatStartedThem) {
     Serve(3 * kPartSize);
     RowStore rows(6);
     for (const char* number : {"1", "2", "3"}) rows.Append(number);
-    SongProgress progress(rows);
+    RowProgress progress(rows, SongColumn::kStatus);
     ReportLog logs[2];
     const int32_t startedFrom[2] = {2, 0};
     for (int i = 0; i < 2; ++i) {
-        ProgressCallback toRow = progress.ForRow(startedFrom[i]);
+        ProgressCallback toRow = progress.ForRowId(rows.RowId(startedFrom[i]));
         ProgressCallback toLog = logs[i].Callback();
         Text target = Target("song" + std::to_string(i) + ".mp3");
         ASSERT_GT(downloader_->Start(
@@ -203,9 +204,9 @@ TEST_F(DownloaderTest, TwoJobsAtOnceEachWriteTheRowThatStartedThem) {
                   0);
     }
     for (ReportLog& log : logs) ASSERT_EQ(log.WaitForEnd(), kReportDone);
-    EXPECT_EQ(rows.Cell(2, SongProgress::kStatusColumn), Utf8ToGbk("下载完成"));
-    EXPECT_EQ(rows.Cell(0, SongProgress::kStatusColumn), Utf8ToGbk("下载完成"));
-    EXPECT_EQ(rows.Cell(1, SongProgress::kStatusColumn), "");
+    EXPECT_EQ(rows.Cell(2, SongColumn::kStatus), Utf8ToGbk("下载完成"));
+    EXPECT_EQ(rows.Cell(0, SongColumn::kStatus), Utf8ToGbk("下载完成"));
+    EXPECT_EQ(rows.Cell(1, SongColumn::kStatus), "");
 }
 
 TEST_F(DownloaderTest, JobsAreNumberedInCallOrder) {

@@ -12,9 +12,9 @@
 
 #include "CliProcess.h"
 #include "SharedStandIn.h"
-#include "catalog/Columns.h"
+#include "catalog/RowStatus.h"
+#include "catalog/Rows.h"
 #include "download/MultiPartDownloader.h"
-#include "download/SongProgress.h"
 #include "platform/RowStore.h"
 #include "tests/download/DownloadTestSupport.h"
 #include "text/CodePage.h"
@@ -199,12 +199,12 @@ TEST_F(FaultTest, ADropThatLastsFailsMidRunWithoutAFile) {
 TEST_F(FaultTest, TheTargetFolderRemovedMidDownloadFailsTheRow) {
     RowStore rows(SongColumn::kCount);
     (void)rows.Append("1");
-    SongProgress progress(rows);
+    RowProgress progress(rows, SongColumn::kStatus);
     const fs::path folder = folder_.Path() / "chosen";
     fs::create_directories(folder);
     ReportLog log;
     const ProgressCallback logged = log.Callback();
-    const ProgressCallback row = progress.ForRow(0);
+    const ProgressCallback row = progress.ForRowId(rows.RowId(0));
     Text target = Utf8ToGbk((folder / "song.mp3").string());
     ASSERT_GT(downloader_.Start(
                   Utf8ToGbk(Address("rate=2000000")), target, 1,

@@ -11,10 +11,9 @@
 
 #include "SharedStandIn.h"
 #include "catalog/CatalogSearch.h"
-#include "catalog/Columns.h"
+#include "catalog/RowStatus.h"
+#include "catalog/Rows.h"
 #include "download/MultiPartDownloader.h"
-#include "download/MvProgress.h"
-#include "download/SongProgress.h"
 #include "platform/RowStore.h"
 #include "tests/download/DownloadTestSupport.h"
 #include "text/CodePage.h"
@@ -135,8 +134,8 @@ TEST_F(LoadTest, TwentyDownloadsAtOnceArriveByteForByte) {
         }
         LockingView songView(songs);
         LockingView mvView(mvs);
-        SongProgress songProgress(songs);
-        MvProgress mvProgress(mvs);
+        RowProgress songProgress(songs, SongColumn::kStatus);
+        RowProgress mvProgress(mvs, MvQualityColumn::kStatus);
         EndCount ends;
         std::vector<std::pair<fs::path, std::string>> expected;
         {
@@ -145,8 +144,8 @@ TEST_F(LoadTest, TwentyDownloadsAtOnceArriveByteForByte) {
                 const bool song = i % 2 == 0;
                 const int32_t row = i / 2;
                 const char* path = song ? kSongs[row % 2] : kMvs[row % 2];
-                const ProgressCallback report =
-                    song ? songProgress.ForRow(row) : mvProgress.ForRow(row);
+                const ProgressCallback report = song ? songProgress.ForRowId(songs.RowId(row))
+                                                     : mvProgress.ForRowId(mvs.RowId(row));
                 Text target = Utf8ToGbk((folder.Path() / (std::to_string(i) + ".bin")).string());
                 expected.emplace_back(GbkToUtf8(target), path);
                 ASSERT_GT(

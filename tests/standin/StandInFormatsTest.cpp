@@ -3,10 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog/MusicSearch.h"
-#include "catalog/MvAddresses.h"
-#include "catalog/MvSearch.h"
-#include "catalog/SongAddress.h"
+#include "catalog/CatalogSearch.h"
+#include "catalog/MediaAddresses.h"
 #include "standin/ByteRange.h"
 #include "standin/Catalogue.h"
 #include "standin/FaultSwitches.h"

@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog/MusicSearch.h"
-#include "catalog/MvAddresses.h"
-#include "catalog/MvSearch.h"
-#include "catalog/SongAddress.h"
+#include "catalog/CatalogSearch.h"
+#include "catalog/MediaAddresses.h"
 #include "net/RequestFailure.h"
 #include "net/WebRequest.h"
 #include "tests/standin/StandInProcess.h"

@@ -1,6 +1,7 @@
-#include "catalog/AddressRequest.h"
+#include "catalog/MediaAddresses.h"
 
 #include <algorithm>
+#include <array>
 
 #include "net/WebRequest.h"
 #include "text/GbkCharacters.h"
@@ -22,6 +23,18 @@ AddressRequest BuildRequest(const std::string& mvBase, const Text& servicePath, 
         .extraHeaders = Text(kUserAgentLine) + "\r\nReferer:" + mvBase + refererPath + id,
     };
 }
+
+struct QualityField {
+    const char* marker;
+    const char* label;
+};
+
+constexpr std::array<QualityField, 4> kQualityFields{{
+    {"hcVideoUrl\":\"", "432p"},
+    {"hdVideoUrl\":\"", "540p"},
+    {"heVideoUrl\":\"", "720p"},
+    {"shVideoUrl\":\"", "1080p"},
+}};
 
 }  // namespace
 
@@ -55,6 +68,29 @@ AddressRequest MvAddressRequest(const Text& pageLink, const std::string& mvBase,
                                 const Text& stamp) {
     return BuildRequest(mvBase, "/tool/jiexi/ajax/ajax.php?callback=callback&videoId=",
                         IdAfterLast(pageLink, "id="), stamp, "/tool/jiexi/?id=");
+}
+
+Text ParseSongAddressReply(const Text& reply) {
+    return WebAddressOnly(TextBetween(reply, ",\"hcVideoUrl\":\"", "\""));
+}
+
+Text ResolveSongAddress(const Text& pageLink, const ServiceConfig& services) {
+    const AddressRequest request = SongAddressRequest(pageLink, services.mvBase, UnixTimeMillis());
+    return ParseSongAddressReply(FetchAddressReply(request));
+}
+
+std::vector<MvQuality> ParseMvAddressReply(const Text& reply) {
+    std::vector<MvQuality> qualities;
+    for (const QualityField& field : kQualityFields) {
+        Text address = WebAddressOnly(TextBetween(reply, field.marker, "\""));
+        if (!address.empty()) qualities.push_back({field.label, std::move(address)});
+    }
+    return qualities;
+}
+
+std::vector<MvQuality> ResolveMvAddresses(const Text& pageLink, const ServiceConfig& services) {
+    const AddressRequest request = MvAddressRequest(pageLink, services.mvBase, UnixTimeMillis());
+    return ParseMvAddressReply(FetchAddressReply(request));
 }
 
 }  // namespace tunelark

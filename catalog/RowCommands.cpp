@@ -1,10 +1,10 @@
-#include "catalog/DownloadCommands.h"
+#include "catalog/RowCommands.h"
 
-#include "catalog/Columns.h"
 #include "catalog/FileNames.h"
+#include "catalog/MediaAddresses.h"
+#include "catalog/RowStatus.h"
 #include "catalog/RowTags.h"
-#include "catalog/SongCommands.h"
-#include "download/ProgressText.h"
+#include "catalog/Rows.h"
 
 namespace tunelark {
 namespace {
@@ -12,10 +12,10 @@ namespace {
 // The row's own progress, the observer, and `onFailure` for a failed job.
 ProgressCallback RowCallback(const TakenRow& row, const DownloadTarget& target,
                              std::function<void()> onFailure) {
-    return [progress = target.progress, rowId = row.id, observer = target.observer,
-            onFailure = std::move(onFailure)](int32_t job, int32_t status, int64_t total,
-                                              int64_t done) {
-        if (progress) progress->Write(rowId, status, total, done);
+    ProgressCallback toRow = target.progress ? target.progress->ForRowId(row.id) : nullptr;
+    return [toRow = std::move(toRow), observer = target.observer, onFailure = std::move(onFailure)](
+               int32_t job, int32_t status, int64_t total, int64_t done) {
+        if (toRow) toRow(job, status, total, done);
         if (status == kReportFailed && onFailure) onFailure();
         if (observer) observer(job, status, total, done);
     };
@@ -44,6 +44,43 @@ int32_t Start(RowList& list, const TakenRow& row, int32_t statusColumn, const Te
 }
 
 }  // namespace
+
+Text SongAddressOfRow(RowList& results, const TakenRow& row, const ServiceConfig& services) {
+    const Text& cached = row.Cell(SongColumn::kAddress);
+    if (!cached.empty()) return cached;
+    Text address = ResolveSongAddress(row.Cell(SongColumn::kPageLink), services);
+    results.SetCellOfRow(row.id, SongColumn::kAddress, address);
+    return address;
+}
+
+bool ListenOnline(RowList& results, const TakenRow& row,
+                  const std::function<void(const Text&)>& play, const ServiceConfig& services) {
+    const Text address = SongAddressOfRow(results, row, services);
+    if (address.empty()) {
+        results.SetCellOfRow(row.id, SongColumn::kStatus, ResolveFailedText());
+        return false;
+    }
+    results.SetCellOfRow(row.id, SongColumn::kStatus, PlayingText());
+    play(address);
+    return true;
+}
+
+void AppendQualities(RowList& qualities, const std::vector<MvQuality>& found, MvTagBook* book,
+                     const MediaTags& mvTags) {
+    for (const MvQuality& quality : found) {
+        const int32_t row = qualities.Append(quality.label);
+        qualities.SetCell(row, MvQualityColumn::kAddress, quality.address);
+        if (book) book->Remember(qualities.RowId(row), mvTags);
+    }
+}
+
+std::vector<MvQuality> ResolveMvRow(RowList& results, const TakenRow& row, RowList& qualities,
+                                    const ServiceConfig& services, MvTagBook* book) {
+    std::vector<MvQuality> found = ResolveMvAddresses(row.Cell(SongColumn::kPageLink), services);
+    AppendQualities(qualities, found, book, ResultRowTags(row.cells));
+    results.SetCellOfRow(row.id, SongColumn::kStatus, ResolvedText());
+    return found;
+}
 
 int32_t StartSongDownload(RowList& results, const TakenRow& row, const DownloadTarget& target,
                           const ServiceConfig& services) {

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "download/MvProgress.h"
-#include "download/ProgressText.h"
-#include "download/SongProgress.h"
+#include "catalog/RowStatus.h"
+#include "catalog/Rows.h"
 #include "platform/RowStore.h"
 #include "text/CodePage.h"
 
@@ -35,7 +34,10 @@ TEST(ProgressPercent, DividesFirstThenScalesAndCuts) {
     }
 }
 
-TEST(ProgressText, TextsAreGbk) {
+TEST(RowStatus, TextsAreGbk) {
+    EXPECT_EQ(PlayingText(), Utf8ToGbk("解析成功，播放中"));
+    EXPECT_EQ(ResolveFailedText(), Utf8ToGbk("解析失败，请重试！"));
+    EXPECT_EQ(ResolvedText(), Utf8ToGbk("解析完成"));
     EXPECT_EQ(DownloadingText(34), Downloading(34));
     EXPECT_EQ(DownloadDoneText(), Utf8ToGbk("下载完成"));
     EXPECT_EQ(DownloadFailedText(), Utf8ToGbk("下载失败，请重试！"));
@@ -48,16 +50,16 @@ protected:
         qualities_.Append("720p");
     }
 
-    RowStore songs_{6};
-    RowStore qualities_{3};
-    SongProgress songProgress_{songs_};
-    MvProgress mvProgress_{qualities_};
+    RowStore songs_{SongColumn::kCount};
+    RowStore qualities_{MvQualityColumn::kCount};
+    RowProgress songProgress_{songs_, SongColumn::kStatus};
+    RowProgress mvProgress_{qualities_, MvQualityColumn::kStatus};
 };
 
 TEST_F(RowProgressTest, ASongRowCountsUpToDone) {
-    ProgressCallback report = songProgress_.ForRow(1);
+    ProgressCallback report = songProgress_.ForRowId(songs_.RowId(1));
     report(1, 1, 3'000'000, 1'048'576);
-    EXPECT_EQ(songs_.Cell(1, SongProgress::kStatusColumn), Downloading(34));
+    EXPECT_EQ(songs_.Cell(1, SongColumn::kStatus), Downloading(34));
     report(1, 1, 3'000'000, 3'000'000);
     EXPECT_EQ(songs_.Cell(1, 5), Utf8ToGbk("下载完成"));
     report(1, 0, 3'000'000, 3'000'000);
@@ -67,15 +69,15 @@ TEST_F(RowProgressTest, ASongRowCountsUpToDone) {
 }
 
 TEST_F(RowProgressTest, AFailureSaysSo) {
-    ProgressCallback report = mvProgress_.ForRow(0);
+    ProgressCallback report = mvProgress_.ForRowId(qualities_.RowId(0));
     report(3, 1, 100, 40);
     report(3, -1, 0, 0);
-    EXPECT_EQ(qualities_.Cell(0, MvProgress::kStatusColumn), Utf8ToGbk("下载失败，请重试！"));
+    EXPECT_EQ(qualities_.Cell(0, MvQualityColumn::kStatus), Utf8ToGbk("下载失败，请重试！"));
 }
 
 TEST_F(RowProgressTest, TwoDownloadsEachKeepTheirOwnRow) {
-    ProgressCallback first = songProgress_.ForRow(0);
-    ProgressCallback second = songProgress_.ForRow(2);
+    ProgressCallback first = songProgress_.ForRowId(songs_.RowId(0));
+    ProgressCallback second = songProgress_.ForRowId(songs_.RowId(2));
     first(1, 1, 100, 10);
     second(2, 1, 100, 90);
     first(1, 1, 100, 20);
@@ -85,7 +87,7 @@ TEST_F(RowProgressTest, TwoDownloadsEachKeepTheirOwnRow) {
 }
 
 TEST_F(RowProgressTest, ReportsForARemovedRowAreDropped) {
-    ProgressCallback report = songProgress_.ForRow(1);
+    ProgressCallback report = songProgress_.ForRowId(songs_.RowId(1));
     songs_.Clear();  // a new search
     for (int i = 0; i < 3; ++i) songs_.Append("new " + std::to_string(i));
     report(1, 1, 100, 100);
@@ -93,7 +95,7 @@ TEST_F(RowProgressTest, ReportsForARemovedRowAreDropped) {
 }
 
 TEST_F(RowProgressTest, ARowThatDidNotExistGetsNothing) {
-    ProgressCallback report = songProgress_.ForRow(7);
+    ProgressCallback report = songProgress_.ForRowId(songs_.RowId(7));
     songs_.Append("4");
     songs_.Append("5");
     songs_.Append("6");

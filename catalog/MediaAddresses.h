@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ServiceConfig.h"
+#include "text/Text.h"
+
+namespace tunelark {
+
+// The MV site's two address services: a page link in, the media address(es) out. Every address a
+// reply gives is checked to be a web address before it goes anywhere.
+
+// One request to the MV site's address services: the address with its time stamp and the extra
+// header lines.
+struct AddressRequest {
+    Text address;
+    Text extraHeaders;
+};
+
+// The song address service's request for a page link ("...?kwid=ID").
+[[nodiscard]] AddressRequest SongAddressRequest(const Text& pageLink, const std::string& mvBase,
+                                                const Text& stamp);
+// The MV address service's request for a page link ("...id=ID").
+[[nodiscard]] AddressRequest MvAddressRequest(const Text& pageLink, const std::string& mvBase,
+                                              const Text& stamp);
+
+// Sends the request; the reply text, "" on failure.
+[[nodiscard]] Text FetchAddressReply(const AddressRequest& request);
+
+// The address a reply gave, kept only when it is a web address (http or https): it goes to the
+// player and the downloader, which must not be sent to local files or devices by a reply.
+[[nodiscard]] Text WebAddressOnly(Text address);
+
+// The id after the last marker, without control characters: it comes from a reply and goes into
+// a header line, where a stray CR must not start a line of its own.
+[[nodiscard]] Text IdAfterLast(const Text& pageLink, const Text& marker);
+
+// The media address in a song address reply: what stands between `,"hcVideoUrl":"` and the
+// next double quote; "" when either is missing or it is not an http(s) address.
+[[nodiscard]] Text ParseSongAddressReply(const Text& reply);
+
+// Asks the song address service for the song of a page link ("...?kwid=ID"), with a fresh time
+// stamp. "" when nothing was found (network failure, error reply, unknown song). Blocks for the
+// exchange: meant for a worker thread.
+[[nodiscard]] Text ResolveSongAddress(const Text& pageLink,
+                                      const ServiceConfig& services = Services());
+
+// One resolved quality of an MV: its label ("432p", "540p", "720p", "1080p") and address.
+struct MvQuality {
+    Text label;
+    Text address;
+
+    friend bool operator==(const MvQuality&, const MvQuality&) = default;
+};
+
+// The qualities an MV address reply holds, in the order 432p, 540p, 720p, 1080p; a quality
+// whose field is missing, empty or not an http(s) address is left out.
+[[nodiscard]] std::vector<MvQuality> ParseMvAddressReply(const Text& reply);
+
+// Asks the MV address service for the MV of a page link ("...id=ID"), with a fresh time stamp.
+// Empty when nothing was found. Blocks like ResolveSongAddress.
+[[nodiscard]] std::vector<MvQuality> ResolveMvAddresses(const Text& pageLink,
+                                                        const ServiceConfig& services = Services());
+
+}  // namespace tunelark

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "download/ProgressCallback.h"
+#include "platform/RowList.h"
+#include "text/Text.h"
+
+namespace tunelark {
+
+// The texts of a row's status cell, in GBK. The downloader reports numbers; the rows' words are
+// the catalogue's.
+
+// "解析成功，播放中"
+[[nodiscard]] const Text& PlayingText();
+// "解析失败，请重试！"
+[[nodiscard]] const Text& ResolveFailedText();
+// "解析完成"
+[[nodiscard]] const Text& ResolvedText();
+// "下载中" + percent + "%".
+[[nodiscard]] Text DownloadingText(int64_t percent);
+// "下载完成"
+[[nodiscard]] const Text& DownloadDoneText();
+// "下载失败，请重试！"
+[[nodiscard]] const Text& DownloadFailedText();
+
+// The whole percentage of a report: bytesDone / totalBytes, then x 100, in double precision and
+// in that order, cut toward zero (57 of 100 gives 56). 0 when totalBytes is 0, except for an
+// end report of an empty file, which is complete.
+[[nodiscard]] int64_t ProgressPercent(int32_t status, int64_t totalBytes, int64_t bytesDone);
+
+// Turns a job's reports into the status cell of one list row: "下载中" + percentage + "%",
+// "下载完成" at exactly 100, "下载失败，请重试！" for a failure. Each callback it hands out is
+// bound to the row it was made for (by the row's identity, not its index), so a second download
+// never draws the first one's reports into its row, and reports for a row that a new search
+// has removed are dropped. All its writes hold its own lock; it is called under a job's lock,
+// so the order is always job lock, then this lock, then the list's.
+class RowProgress final {
+public:
+    RowProgress(RowList& list, int32_t statusColumn);
+    RowProgress(const RowProgress&) = delete;
+    RowProgress& operator=(const RowProgress&) = delete;
+
+    // The callback for a download started from the row of identity `rowId`. It refers to this
+    // object, which must outlive the jobs it is given to.
+    [[nodiscard]] ProgressCallback ForRowId(uint64_t rowId);
+
+private:
+    void Write(uint64_t rowId, int32_t status, int64_t totalBytes, int64_t bytesDone);
+
+    RowList& list_;
+    const int32_t statusColumn_;
+    std::mutex mutex_;
+};
+
+}  // namespace tunelark
