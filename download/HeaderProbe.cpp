@@ -19,7 +19,7 @@ HeaderProbeReply ProbeHeaders(const HeaderProbeRequest& request, const DownloadS
         reply.error = "cannot create a transfer";
         return reply;
     }
-    const std::string address = CurlAddress(request.address);
+    const std::string address = AddressForCurl(request.address);
     CurlList headers = HeaderList(request.headerBlock);
     ApplyCommonOptions(easy.get(), settings);
     curl_easy_setopt(easy.get(), CURLOPT_URL, address.c_str());

@@ -26,7 +26,7 @@ OpenReply::~OpenReply() {
 CURLcode OpenReply::ReadHead(const Text& address, const Text& headerBlock) {
     if (!easy_ || !multi_) return CURLE_OUT_OF_MEMORY;
     CURL* easy = easy_.get();
-    address_ = CurlAddress(address);
+    address_ = AddressForCurl(address);
     headerList_ = HeaderList(headerBlock);
     ApplyCommonOptions(easy, settings_);
     curl_easy_setopt(easy, CURLOPT_URL, address_.c_str());
