@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include "download/DownloadSettings.h"
+#include "download/DownloadTerms.h"
 #include "net/CurlBase.h"
 #include "net/RequestAddress.h"
 

@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "download/BeforeCommit.h"
-#include "download/DownloadSettings.h"
+#include "download/DownloadTerms.h"
 #include "download/EasyPool.h"
-#include "download/JobState.h"
 #include "download/OpenReply.h"
 #include "download/PartFile.h"
-#include "download/ProgressCallback.h"
 #include "download/RangeFetch.h"
 #include "download/WriteBehind.h"
 

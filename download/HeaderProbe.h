@@ -3,7 +3,7 @@
 #include <string>
 
 #include "download/CurlHandle.h"
-#include "download/DownloadSettings.h"
+#include "download/DownloadTerms.h"
 #include "download/ReplyHeaders.h"
 #include "text/Text.h"
 

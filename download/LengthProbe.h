@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "download/DownloadSettings.h"
+#include "download/DownloadTerms.h"
 #include "download/OpenReply.h"
 #include "text/Text.h"
 

@@ -10,8 +10,7 @@
 
 #include "download/BeforeCommit.h"
 #include "download/DownloadJob.h"
-#include "download/DownloadSettings.h"
-#include "download/ProgressCallback.h"
+#include "download/DownloadTerms.h"
 #include "text/Text.h"
 
 namespace tunelark {
