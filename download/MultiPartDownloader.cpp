@@ -42,7 +42,7 @@ int32_t MultiPartDownloader::StartJob(int32_t number, const Text& address, const
                                       int32_t threadLimit, ProgressCallback callback,
                                       BeforeCommit beforeCommit) {
     LengthProbeResult probe = ProbeLength(address, settings_);
-    if (!probe.ok) return RecordStart(number, nullptr, probe.error);
+    if (probe.failure) return RecordStart(number, nullptr, std::move(probe.failure->reason));
     // A stop asked while the probe's reply came in (the program is closing) starts nothing.
     if (CancelRequested()) return RecordStart(number, nullptr, kCancelledReason);
     std::string error;
@@ -51,7 +51,9 @@ int32_t MultiPartDownloader::StartJob(int32_t number, const Text& address, const
     auto job = std::make_unique<DownloadJob>(
         JobSetup{number, probe.partAddress, probe.length, threadLimit, std::move(callback),
                  std::move(file), settings_, std::move(beforeCommit), std::move(probe.body)});
-    if (!job->Launch(error)) return RecordStart(number, nullptr, error);
+    if (StepFailure failure = job->Launch()) {
+        return RecordStart(number, nullptr, std::move(failure->reason));
+    }
     return RecordStart(number, std::move(job), {});
 }
 

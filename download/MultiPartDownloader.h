@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "download/BeforeCommit.h"
+#include "download/DownloadFailure.h"
 #include "download/DownloadJob.h"
 #include "download/DownloadTerms.h"
 #include "text/Text.h"

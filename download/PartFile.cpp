@@ -90,19 +90,19 @@ PartFile::~PartFile() {
     close(fd_);
 }
 
-bool PartFile::WriteAt(int64_t offset, const char* data, size_t size, std::string& error) const {
+StepFailure PartFile::WriteAt(int64_t offset, const char* data, size_t size) const {
     while (size > 0) {
         const ssize_t written = pwrite(fd_, data, size, offset);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            error = Reason("cannot write the file", written < 0 ? errno : ENOSPC);
-            return false;
+            return DownloadFailure::Failed(
+                Reason("cannot write the file", written < 0 ? errno : ENOSPC));
         }
         data += written;
         size -= static_cast<size_t>(written);
         offset += written;
     }
-    return true;
+    return std::nullopt;
 }
 
 void PartFile::StartWriteBack(int64_t offset, int64_t length) const {
@@ -114,18 +114,16 @@ void PartFile::StartWriteBack(int64_t offset, int64_t length) const {
 #endif
 }
 
-bool PartFile::Commit(std::string& error) {
-    if (fsync(fd_) != 0) {
-        error = Reason("cannot flush the file to disk", errno);
-        return false;
-    }
+StepFailure PartFile::Commit() {
+    if (fsync(fd_) != 0)
+        return DownloadFailure::Failed(Reason("cannot flush the file to disk", errno));
     if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-        error = Reason("cannot rename the file onto " + target_.string(), errno);
-        return false;
+        return DownloadFailure::Failed(
+            Reason("cannot rename the file onto " + target_.string(), errno));
     }
     committed_ = true;
     SyncFolder(target_);
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace tunelark
