@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 namespace tunelark {
 
@@ -30,5 +31,8 @@ struct DownloadFailure {
 
 // What a step that brings nothing back gives: nothing when it happened.
 using StepFailure = std::optional<DownloadFailure>;
+// What a step that makes something gives: the thing, or why not.
+template <typename Value>
+using OrFailure = std::variant<Value, DownloadFailure>;
 
 }  // namespace tunelark

@@ -57,8 +57,8 @@ void SyncFolder(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::unique_ptr<PartFile> PartFile::Create(const std::filesystem::path& target, int64_t length,
-                                           std::string& error) {
+OrFailure<std::unique_ptr<PartFile>> PartFile::Create(const std::filesystem::path& target,
+                                                      int64_t length) {
     int errorNumber = 0;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         const std::filesystem::path temporary = TemporaryName(target, attempt);
@@ -67,18 +67,17 @@ std::unique_ptr<PartFile> PartFile::Create(const std::filesystem::path& target, 
         if (fd < 0) break;
         auto file = std::make_unique<PartFile>(Key(), target, temporary, fd);
         if (ftruncate(fd, 0) != 0) {
-            error = Reason("cannot empty " + temporary.string(), errno);
-            return nullptr;
+            return DownloadFailure::Failed(Reason("cannot empty " + temporary.string(), errno));
         }
         const int reserved = length > 0 ? posix_fallocate(fd, 0, length) : 0;
         if (reserved != 0) {
-            error = Reason("cannot reserve " + std::to_string(length) + " bytes", reserved);
-            return nullptr;
+            return DownloadFailure::Failed(
+                Reason("cannot reserve " + std::to_string(length) + " bytes", reserved));
         }
         return file;
     }
-    error = Reason("cannot create " + TemporaryName(target, 0).string(), errorNumber);
-    return nullptr;
+    return DownloadFailure::Failed(
+        Reason("cannot create " + TemporaryName(target, 0).string(), errorNumber));
 }
 
 PartFile::PartFile(Key, std::filesystem::path target, std::filesystem::path temporary, int fd)

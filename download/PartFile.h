@@ -21,9 +21,9 @@ class PartFile final {
     };
 
 public:
-    // nullptr with the reason in `error` when the file cannot be made or reserved.
-    [[nodiscard]] static std::unique_ptr<PartFile> Create(const std::filesystem::path& target,
-                                                          int64_t length, std::string& error);
+    // The file, or why it cannot be made or reserved.
+    [[nodiscard]] static OrFailure<std::unique_ptr<PartFile>> Create(
+        const std::filesystem::path& target, int64_t length);
     // Use Create; the private key keeps construction inside the class.
     PartFile(Key, std::filesystem::path target, std::filesystem::path temporary, int fd);
     ~PartFile();
