@@ -55,8 +55,7 @@ private:
 
     const DownloadSettings settings_;
     CurlEasy easy_;
-    CURLM* multi_ = nullptr;
-    bool added_ = false;
+    CurlSoloMulti multi_;  // after easy_: goes first, taking the easy handle out
     bool running_ = false;
     CurlList headerList_;
     std::string address_;

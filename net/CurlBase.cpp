@@ -26,6 +26,19 @@ int StatusCode(std::string_view statusLine) {
 
 }  // namespace
 
+CurlSoloMulti::CurlSoloMulti() : multi_(curl_multi_init()) {}
+
+CurlSoloMulti::~CurlSoloMulti() {
+    if (easy_) curl_multi_remove_handle(multi_, easy_);
+    if (multi_) curl_multi_cleanup(multi_);
+}
+
+bool CurlSoloMulti::Add(CURL* easy) {
+    if (!multi_ || easy_ || curl_multi_add_handle(multi_, easy) != CURLM_OK) return false;
+    easy_ = easy;
+    return true;
+}
+
 bool AppendLine(CurlList& list, const std::string& line) {
     curl_slist* longer = curl_slist_append(list.get(), line.c_str());
     if (!longer) return false;

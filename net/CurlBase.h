@@ -23,6 +23,27 @@ struct CurlListDeleter {
 };
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
 
+// One easy handle driven through a multi handle of its own, so that a wait can be cut into
+// slices or a reply held open; the easy handle (which must outlive this) is taken out again
+// before the multi handle goes.
+class CurlSoloMulti final {
+public:
+    CurlSoloMulti();
+    ~CurlSoloMulti();
+    CurlSoloMulti(const CurlSoloMulti&) = delete;
+    CurlSoloMulti& operator=(const CurlSoloMulti&) = delete;
+
+    [[nodiscard]] bool IsValid() const { return multi_ != nullptr; }
+    [[nodiscard]] CURLM* Handle() const { return multi_; }
+    // Adds the easy handle (once); false when libcurl cannot.
+    [[nodiscard]] bool Add(CURL* easy);
+    [[nodiscard]] bool Added() const { return easy_ != nullptr; }
+
+private:
+    CURLM* multi_;
+    CURL* easy_ = nullptr;
+};
+
 // Adds one line to the list; false (the list unchanged) when libcurl cannot.
 [[nodiscard]] bool AppendLine(CurlList& list, const std::string& line);
 
