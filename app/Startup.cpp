@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/WindowParts.h"
-#include "platform/Connectivity.h"
+#include "net/Connectivity.h"
 #include "platform/HostPath.h"
 #include "text/CodePage.h"
 

@@ -1,6 +1,6 @@
 #include "app/UpdateCheck.h"
 
-#include "platform/HttpGet.h"
+#include "net/HttpGet.h"
 #include "platform/ServiceConfig.h"
 #include "text/CodePage.h"
 #include "text/TextHelpers.h"

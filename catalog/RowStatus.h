@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "download/ProgressCallback.h"
+#include "download/DownloadTerms.h"
 #include "platform/RowList.h"
 #include "text/Text.h"
 

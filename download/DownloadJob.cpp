@@ -44,13 +44,13 @@ DownloadJob::~DownloadJob() {
     if (manager_.joinable()) manager_.join();
 }
 
-bool DownloadJob::Launch(std::string& error) {
+StepFailure DownloadJob::Launch() {
     try {
         manager_ = std::thread(&DownloadJob::Manage, this);
-        return true;
+        return std::nullopt;
     } catch (const std::system_error& failure) {
-        error = std::string("cannot start the job's thread: ") + failure.what();
-        return false;
+        return DownloadFailure::Failed(std::string("cannot start the job's thread: ") +
+                                       failure.what());
     }
 }
 
@@ -156,11 +156,11 @@ JobState DownloadJob::SettledState() {
 void DownloadJob::Finish() {
     writeBehind_.reset();
     opening_.reset();
-    std::string error;
     const bool running = SettledState() == JobState::Running;
     if (running && beforeCommit_) beforeCommit_(file_->TemporaryPath());
-    const bool complete = running && file_->Commit(error);
-    if (!error.empty()) Fail(error);
+    const StepFailure commitFailure = running ? file_->Commit() : std::nullopt;
+    const bool complete = running && !commitFailure;
+    if (commitFailure) Fail(commitFailure->reason);
     file_.reset();
     pool_.Clear();
     JobState state = JobState::Running;

@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "download/BeforeCommit.h"
-#include "download/DownloadSettings.h"
+#include "download/DownloadTerms.h"
 #include "download/EasyPool.h"
-#include "download/JobState.h"
 #include "download/OpenReply.h"
 #include "download/PartFile.h"
-#include "download/ProgressCallback.h"
 #include "download/RangeFetch.h"
 #include "download/WriteBehind.h"
 
@@ -53,8 +51,8 @@ public:
     DownloadJob(const DownloadJob&) = delete;
     DownloadJob& operator=(const DownloadJob&) = delete;
 
-    // Starts the manager thread; false (with the reason) when no thread can be made.
-    [[nodiscard]] bool Launch(std::string& error);
+    // Starts the manager thread; the failure when no thread can be made.
+    [[nodiscard]] StepFailure Launch();
 
     // Control: write the state whatever it was. False once the job has ended.
     bool SetState(JobState state);

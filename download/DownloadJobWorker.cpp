@@ -196,10 +196,11 @@ bool DownloadJob::Deliver(int32_t run, int64_t offset, const char* data, size_t 
             firstByteWait_ = std::max(firstByteWait_, state.flowSince - state.asked);
         }
     }
-    std::string error;
-    if (take > 0 && !file_->WriteAt(offset, data, static_cast<size_t>(take), error)) {
-        Fail(error);
-        return false;
+    if (take > 0) {
+        if (StepFailure failure = file_->WriteAt(offset, data, static_cast<size_t>(take))) {
+            Fail(std::move(failure->reason));
+            return false;
+        }
     }
     StartWriteBack(offset, take);
     Count(run, offset, take);

@@ -24,7 +24,7 @@ std::string NameProbeAgent() {
 Text FileNameFromServer(const Text& address, const DownloadSettings& settings) {
     const HeaderProbeReply reply = ProbeHeaders({address, {}, NameProbeAgent(), false}, settings);
     const auto& location = reply.headers.ContentLocation();
-    if (reply.reached && location && !location->empty()) return FileNameFromAddress(*location);
+    if (!reply.failure && location && !location->empty()) return FileNameFromAddress(*location);
     return FileNameFromAddress(address);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/DownloadSettings.h"
+#include "download/DownloadTerms.h"
 #include "text/Text.h"
 
 namespace tunelark {

@@ -16,10 +16,10 @@ HeaderProbeReply ProbeHeaders(const HeaderProbeRequest& request, const DownloadS
     HeaderProbeReply reply;
     CurlEasy easy(curl_easy_init());
     if (!easy) {
-        reply.error = "cannot create a transfer";
+        reply.failure = DownloadFailure::Failed("cannot create a transfer");
         return reply;
     }
-    const std::string address = CurlAddress(request.address);
+    const std::string address = AddressForCurl(request.address);
     CurlList headers = HeaderList(request.headerBlock);
     ApplyCommonOptions(easy.get(), settings);
     curl_easy_setopt(easy.get(), CURLOPT_URL, address.c_str());
@@ -35,16 +35,14 @@ HeaderProbeReply ProbeHeaders(const HeaderProbeRequest& request, const DownloadS
     // The whole-exchange limit above ends the probe; the idle limit never comes first.
     const CURLcode code = PerformInSlices(easy.get(), settings.probeTimeout);
     if (code == CURLE_ABORTED_BY_CALLBACK) {
-        reply.cancelled = true;
-        reply.error = kCancelledReason;
+        reply.failure = DownloadFailure::Cancelled();
         return reply;
     }
     if (code != CURLE_OK && code != CURLE_WRITE_ERROR) {
-        reply.error = curl_easy_strerror(code);
+        reply.failure = DownloadFailure::Failed(curl_easy_strerror(code));
         return reply;
     }
-    reply.reached = reply.headers.Status() != 0;
-    if (!reply.reached) reply.error = "no reply";
+    if (reply.headers.Status() == 0) reply.failure = DownloadFailure::Failed("no reply");
     char* final = nullptr;
     if (curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &final) == CURLE_OK && final) {
         reply.finalAddress = final;

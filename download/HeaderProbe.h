@@ -3,14 +3,12 @@
 #include <string>
 
 #include "download/CurlHandle.h"
-#include "download/DownloadSettings.h"
+#include "download/DownloadFailure.h"
+#include "download/DownloadTerms.h"
 #include "download/ReplyHeaders.h"
 #include "text/Text.h"
 
 namespace tunelark {
-
-// The failure reason of a probe, or of a start, that a stop request cut short.
-inline constexpr char kCancelledReason[] = "cancelled";
 
 struct HeaderProbeRequest {
     Text address;
@@ -20,9 +18,8 @@ struct HeaderProbeRequest {
 };
 
 struct HeaderProbeReply {
-    bool reached = false;    // a reply's header block arrived
-    bool cancelled = false;  // the thread's cancel scope stopped it (error kCancelledReason)
-    std::string error;       // why not, when not
+    // Why no reply's header block arrived; Cancelled when the thread's cancel scope stopped it.
+    StepFailure failure;
     ReplyHeaders headers;
     std::string finalAddress;  // after redirects
 };

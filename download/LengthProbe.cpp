@@ -11,19 +11,20 @@ LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& setti
     const CURLcode code = reply->ReadHead(address, DownloadHeaders());
     const ReplyHeaders& headers = reply->Headers();
     if (code == CURLE_ABORTED_BY_CALLBACK) {
-        result.cancelled = true;
-        result.error = kCancelledReason;
+        result.failure = DownloadFailure::Cancelled();
     } else if (code != CURLE_OK) {
-        result.error = "cannot reach the server: " + std::string(curl_easy_strerror(code));
+        result.failure = DownloadFailure::Failed("cannot reach the server: " +
+                                                 std::string(curl_easy_strerror(code)));
     } else if (headers.Status() < 200 || headers.Status() > 299) {
-        result.error = "the server answered HTTP " + std::to_string(headers.Status());
+        result.failure =
+            DownloadFailure::Failed("the server answered HTTP " + std::to_string(headers.Status()));
     } else if (!headers.ContentEncoding().empty()) {
-        result.error = "the server sends the file " + headers.ContentEncoding() +
-                       "-encoded, which cannot be stored as it is";
+        result.failure =
+            DownloadFailure::Failed("the server sends the file " + headers.ContentEncoding() +
+                                    "-encoded, which cannot be stored as it is");
     } else if (headers.ContentLength() < 0) {
-        result.error = "the server does not announce the file's length";
+        result.failure = DownloadFailure::Failed("the server does not announce the file's length");
     } else {
-        result.ok = true;
         result.length = headers.ContentLength();
         result.partAddress = reply->FinalAddress();
         // A 200 with its length and no encoding is the file itself; anything else (a 206 to

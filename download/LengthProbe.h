@@ -4,16 +4,15 @@
 #include <memory>
 #include <string>
 
-#include "download/DownloadSettings.h"
+#include "download/DownloadFailure.h"
+#include "download/DownloadTerms.h"
 #include "download/OpenReply.h"
 #include "text/Text.h"
 
 namespace tunelark {
 
 struct LengthProbeResult {
-    bool ok = false;
-    bool cancelled = false;   // the calling thread's cancel scope stopped it
-    std::string error;        // why not, when not ok
+    StepFailure failure;      // why there is no length; Cancelled by the thread's cancel scope
     int64_t length = 0;       // the announced length
     std::string partAddress;  // where the ranges go: the address after redirects, as sent
     // The probe's own reply, held open, when it is the whole file: a plain 200 with the length

@@ -27,8 +27,8 @@ int32_t MultiPartDownloader::Start(const Text& address, Text& targetPath, int32_
                                    BeforeCommit beforeCommit) {
     const int32_t number = ReserveJobNumber();
     ResolveTargetPath(address, targetPath, settings_);
-    return StartJob(number, address, targetPath, threadLimit, std::move(callback),
-                    std::move(beforeCommit));
+    return RecordStart(number, MakeJob(number, address, targetPath, threadLimit,
+                                       std::move(callback), std::move(beforeCommit)));
 }
 
 int32_t MultiPartDownloader::ReserveJobNumber() {
@@ -38,32 +38,33 @@ int32_t MultiPartDownloader::ReserveJobNumber() {
     return ++jobCounter_;
 }
 
-int32_t MultiPartDownloader::StartJob(int32_t number, const Text& address, const Text& targetPath,
-                                      int32_t threadLimit, ProgressCallback callback,
-                                      BeforeCommit beforeCommit) {
+OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
+    int32_t number, const Text& address, const Text& targetPath, int32_t threadLimit,
+    ProgressCallback callback, BeforeCommit beforeCommit) {
     LengthProbeResult probe = ProbeLength(address, settings_);
-    if (!probe.ok) return RecordStart(number, nullptr, probe.error);
+    if (probe.failure) return std::move(*probe.failure);
     // A stop asked while the probe's reply came in (the program is closing) starts nothing.
-    if (CancelRequested()) return RecordStart(number, nullptr, kCancelledReason);
-    std::string error;
-    auto file = PartFile::Create(HostPath(targetPath), probe.length, error);
-    if (!file) return RecordStart(number, nullptr, error);
+    if (CancelRequested()) return DownloadFailure::Cancelled();
+    auto file = PartFile::Create(HostPath(targetPath), probe.length);
+    if (auto* failure = std::get_if<DownloadFailure>(&file)) return std::move(*failure);
     auto job = std::make_unique<DownloadJob>(
         JobSetup{number, probe.partAddress, probe.length, threadLimit, std::move(callback),
-                 std::move(file), settings_, std::move(beforeCommit), std::move(probe.body)});
-    if (!job->Launch(error)) return RecordStart(number, nullptr, error);
-    return RecordStart(number, std::move(job), {});
+                 std::get<std::unique_ptr<PartFile>>(std::move(file)), settings_,
+                 std::move(beforeCommit), std::move(probe.body)});
+    if (StepFailure failure = job->Launch()) return std::move(*failure);
+    return job;
 }
 
-int32_t MultiPartDownloader::RecordStart(int32_t number, std::unique_ptr<DownloadJob> job,
-                                         std::string reason) {
+int32_t MultiPartDownloader::RecordStart(int32_t number,
+                                         OrFailure<std::unique_ptr<DownloadJob>> made) {
     std::lock_guard lock(mutex_);
+    auto* job = std::get_if<std::unique_ptr<DownloadJob>>(&made);
     const int32_t handle = job ? number : -1;
     table_[static_cast<size_t>(number - 1)] = handle;
     if (job) {
-        jobs_.emplace(number, std::move(job));
+        jobs_.emplace(number, std::move(*job));
     } else {
-        reasons_[number] = std::move(reason);
+        reasons_[number] = std::get<DownloadFailure>(std::move(made)).reason;
     }
     return handle;
 }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "download/BeforeCommit.h"
+#include "download/DownloadFailure.h"
 #include "download/DownloadJob.h"
-#include "download/DownloadSettings.h"
-#include "download/ProgressCallback.h"
+#include "download/DownloadTerms.h"
 #include "text/Text.h"
 
 namespace tunelark {
@@ -59,9 +59,13 @@ public:
 
 private:
     int32_t ReserveJobNumber();
-    int32_t StartJob(int32_t number, const Text& address, const Text& targetPath,
-                     int32_t threadLimit, ProgressCallback callback, BeforeCommit beforeCommit);
-    int32_t RecordStart(int32_t number, std::unique_ptr<DownloadJob> job, std::string reason);
+    // Probes the length, reserves the file and launches the job; or why it did not start.
+    OrFailure<std::unique_ptr<DownloadJob>> MakeJob(int32_t number, const Text& address,
+                                                    const Text& targetPath, int32_t threadLimit,
+                                                    ProgressCallback callback,
+                                                    BeforeCommit beforeCommit);
+    // Enters the start in the table: the job's handle, or -1 with the reason kept.
+    int32_t RecordStart(int32_t number, OrFailure<std::unique_ptr<DownloadJob>> made);
     bool Control(int32_t jobNumber, const std::function<bool(DownloadJob&)>& operation);
     void ControlAll(const std::function<bool(DownloadJob&)>& operation);
     void ReapEndedJobs();

@@ -16,17 +16,14 @@ curl_off_t Counter(CURL* easy, CURLINFO info) {
 }  // namespace
 
 OpenReply::OpenReply(const DownloadSettings& settings)
-    : settings_(settings), easy_(curl_easy_init()), multi_(curl_multi_init()) {}
+    : settings_(settings), easy_(curl_easy_init()) {}
 
-OpenReply::~OpenReply() {
-    if (added_) curl_multi_remove_handle(multi_, easy_.get());
-    if (multi_) curl_multi_cleanup(multi_);
-}
+OpenReply::~OpenReply() = default;
 
 CURLcode OpenReply::ReadHead(const Text& address, const Text& headerBlock) {
-    if (!easy_ || !multi_) return CURLE_OUT_OF_MEMORY;
+    if (!easy_ || !multi_.IsValid()) return CURLE_OUT_OF_MEMORY;
     CURL* easy = easy_.get();
-    address_ = CurlAddress(address);
+    address_ = AddressForCurl(address);
     headerList_ = HeaderList(headerBlock);
     ApplyCommonOptions(easy, settings_);
     curl_easy_setopt(easy, CURLOPT_URL, address_.c_str());
@@ -35,8 +32,7 @@ CURLcode OpenReply::ReadHead(const Text& address, const Text& headerBlock) {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OpenReply::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     headers_.Attach(easy);
-    added_ = curl_multi_add_handle(multi_, easy) == CURLM_OK;
-    if (!added_) return CURLE_OUT_OF_MEMORY;
+    if (!multi_.Add(easy)) return CURLE_OUT_OF_MEMORY;
     running_ = true;
     // The header block of the last reply (a redirect's is followed past), or a body byte,
     // which waits in libcurl's hands until the body is read on.
@@ -120,14 +116,14 @@ CURLcode OpenReply::Drive(const std::function<bool()>& enough, const std::functi
     for (;;) {
         if (stop()) return CURLE_ABORTED_BY_CALLBACK;
         int running = 0;
-        if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+        if (curl_multi_perform(multi_.Handle(), &running) != CURLM_OK) {
             running_ = false;
             return CURLE_RECV_ERROR;
         }
         if (running == 0) {
             running_ = false;
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+            while (CURLMsg* message = curl_multi_info_read(multi_.Handle(), &left)) {
                 if (message->msg == CURLMSG_DONE) return message->data.result;
             }
             return CURLE_RECV_ERROR;
@@ -141,7 +137,7 @@ CURLcode OpenReply::Drive(const std::function<bool()>& enough, const std::functi
             return CURLE_OPERATION_TIMEDOUT;
         }
         if (now >= deadline) return CURLE_OPERATION_TIMEDOUT;
-        curl_multi_poll(multi_, nullptr, 0, kWaitSliceMs, nullptr);
+        curl_multi_poll(multi_.Handle(), nullptr, 0, kWaitSliceMs, nullptr);
     }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "download/CurlHandle.h"
-#include "download/DownloadSettings.h"
+#include "download/DownloadTerms.h"
 #include "download/RangeFetch.h"
 #include "download/ReplyHeaders.h"
 #include "text/Text.h"
@@ -55,8 +55,7 @@ private:
 
     const DownloadSettings settings_;
     CurlEasy easy_;
-    CURLM* multi_ = nullptr;
-    bool added_ = false;
+    CurlSoloMulti multi_;  // after easy_: goes first, taking the easy handle out
     bool running_ = false;
     CurlList headerList_;
     std::string address_;

@@ -57,8 +57,8 @@ void SyncFolder(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::unique_ptr<PartFile> PartFile::Create(const std::filesystem::path& target, int64_t length,
-                                           std::string& error) {
+OrFailure<std::unique_ptr<PartFile>> PartFile::Create(const std::filesystem::path& target,
+                                                      int64_t length) {
     int errorNumber = 0;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         const std::filesystem::path temporary = TemporaryName(target, attempt);
@@ -67,18 +67,17 @@ std::unique_ptr<PartFile> PartFile::Create(const std::filesystem::path& target, 
         if (fd < 0) break;
         auto file = std::make_unique<PartFile>(Key(), target, temporary, fd);
         if (ftruncate(fd, 0) != 0) {
-            error = Reason("cannot empty " + temporary.string(), errno);
-            return nullptr;
+            return DownloadFailure::Failed(Reason("cannot empty " + temporary.string(), errno));
         }
         const int reserved = length > 0 ? posix_fallocate(fd, 0, length) : 0;
         if (reserved != 0) {
-            error = Reason("cannot reserve " + std::to_string(length) + " bytes", reserved);
-            return nullptr;
+            return DownloadFailure::Failed(
+                Reason("cannot reserve " + std::to_string(length) + " bytes", reserved));
         }
         return file;
     }
-    error = Reason("cannot create " + TemporaryName(target, 0).string(), errorNumber);
-    return nullptr;
+    return DownloadFailure::Failed(
+        Reason("cannot create " + TemporaryName(target, 0).string(), errorNumber));
 }
 
 PartFile::PartFile(Key, std::filesystem::path target, std::filesystem::path temporary, int fd)
@@ -90,19 +89,19 @@ PartFile::~PartFile() {
     close(fd_);
 }
 
-bool PartFile::WriteAt(int64_t offset, const char* data, size_t size, std::string& error) const {
+StepFailure PartFile::WriteAt(int64_t offset, const char* data, size_t size) const {
     while (size > 0) {
         const ssize_t written = pwrite(fd_, data, size, offset);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            error = Reason("cannot write the file", written < 0 ? errno : ENOSPC);
-            return false;
+            return DownloadFailure::Failed(
+                Reason("cannot write the file", written < 0 ? errno : ENOSPC));
         }
         data += written;
         size -= static_cast<size_t>(written);
         offset += written;
     }
-    return true;
+    return std::nullopt;
 }
 
 void PartFile::StartWriteBack(int64_t offset, int64_t length) const {
@@ -114,18 +113,16 @@ void PartFile::StartWriteBack(int64_t offset, int64_t length) const {
 #endif
 }
 
-bool PartFile::Commit(std::string& error) {
-    if (fsync(fd_) != 0) {
-        error = Reason("cannot flush the file to disk", errno);
-        return false;
-    }
+StepFailure PartFile::Commit() {
+    if (fsync(fd_) != 0)
+        return DownloadFailure::Failed(Reason("cannot flush the file to disk", errno));
     if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-        error = Reason("cannot rename the file onto " + target_.string(), errno);
-        return false;
+        return DownloadFailure::Failed(
+            Reason("cannot rename the file onto " + target_.string(), errno));
     }
     committed_ = true;
     SyncFolder(target_);
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace tunelark

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "download/DownloadFailure.h"
+
 namespace tunelark {
 
 // The file a job writes: a temporary file beside the target ("<target>.part"), reserved at its
@@ -19,9 +21,9 @@ class PartFile final {
     };
 
 public:
-    // nullptr with the reason in `error` when the file cannot be made or reserved.
-    [[nodiscard]] static std::unique_ptr<PartFile> Create(const std::filesystem::path& target,
-                                                          int64_t length, std::string& error);
+    // The file, or why it cannot be made or reserved.
+    [[nodiscard]] static OrFailure<std::unique_ptr<PartFile>> Create(
+        const std::filesystem::path& target, int64_t length);
     // Use Create; the private key keeps construction inside the class.
     PartFile(Key, std::filesystem::path target, std::filesystem::path temporary, int fd);
     ~PartFile();
@@ -29,12 +31,11 @@ public:
     PartFile& operator=(const PartFile&) = delete;
 
     // Writes the bytes at the offset; callable from several threads for distinct ranges.
-    [[nodiscard]] bool WriteAt(int64_t offset, const char* data, size_t size,
-                               std::string& error) const;
+    [[nodiscard]] StepFailure WriteAt(int64_t offset, const char* data, size_t size) const;
     // Asks the system to start writing a written range to disk now, without waiting, so that
     // Commit's flush finds little left to do. A hint: it may do nothing.
     void StartWriteBack(int64_t offset, int64_t length) const;
-    [[nodiscard]] bool Commit(std::string& error);
+    [[nodiscard]] StepFailure Commit();
 
     [[nodiscard]] const std::filesystem::path& TemporaryPath() const { return temporary_; }
 

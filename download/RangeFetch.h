@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "download/DownloadSettings.h"
+#include "download/DownloadTerms.h"
 #include "download/ReplyHeaders.h"
 
 namespace tunelark {

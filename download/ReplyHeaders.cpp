@@ -40,27 +40,26 @@ void ReplyHeaders::Attach(CURL* easy) {
 }
 
 size_t ReplyHeaders::OnHeader(char* data, size_t size, size_t count, void* self) {
-    static_cast<ReplyHeaders*>(self)->Take(std::string(data, size * count));
+    static_cast<ReplyHeaders*>(self)->Take(ReadReplyLine(std::string_view(data, size * count)));
     return size * count;
 }
 
-void ReplyHeaders::Take(const std::string& line) {
-    if (line.rfind("HTTP/", 0) == 0) {
-        *this = ReplyHeaders();
-        const size_t space = line.find(' ');
-        if (space != std::string::npos) {
-            status_ = static_cast<int32_t>(Number(line.substr(space + 1, 3)).value_or(0));
-        }
-        return;
+void ReplyHeaders::Take(const ReplyLine& read) {
+    switch (read.kind) {
+        case ReplyLine::Kind::kStatus:
+            *this = ReplyHeaders();
+            status_ = static_cast<int32_t>(read.status);
+            return;
+        case ReplyLine::Kind::kEnd:
+            complete_ = status_ != 0;
+            return;
+        case ReplyLine::Kind::kOther:
+            return;
+        case ReplyLine::Kind::kField:
+            break;
     }
-    if (TrimAsciiBlanks(line).empty()) {
-        complete_ = status_ != 0;
-        return;
-    }
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) return;
-    const std::string name = AsciiLower(TrimAsciiBlanks(line.substr(0, colon)));
-    const std::string value = TrimAsciiBlanks(line.substr(colon + 1));
+    const std::string name = AsciiLower(read.name);
+    const std::string value(read.value);
     if (name == "content-length") {
         contentLength_ = Number(value).value_or(-1);
     } else if (name == "content-range") {

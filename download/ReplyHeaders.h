@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "net/CurlBase.h"
+
 namespace tunelark {
 
 // "bytes <first>-<last>/<total>"; total is -1 for "*".
@@ -37,7 +39,7 @@ public:
 
 private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
-    void Take(const std::string& line);
+    void Take(const ReplyLine& read);
 
     int32_t status_ = 0;
     int64_t contentLength_ = -1;

@@ -2,14 +2,13 @@
 
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "net/SlicedPerform.h"
 #include "text/GbkCharacters.h"
 
 namespace tunelark {
 namespace {
-
-constexpr std::string_view kLocation = "Location:";
 
 struct Collector {
     TransferOutcome& outcome;
@@ -18,17 +17,6 @@ struct Collector {
     int status = 0;
     bool sawLocation = false;
 };
-
-int StatusCode(std::string_view statusLine) {
-    const std::size_t blank = statusLine.find(' ');
-    int code = 0;
-    for (std::size_t i = blank + 1; blank != std::string_view::npos && i < statusLine.size(); ++i) {
-        if (statusLine[i] < '0' || statusLine[i] > '9') break;
-        code = code * 10 + (statusLine[i] - '0');
-        if (code > 999) return 0;
-    }
-    return code;
-}
 
 // An interim reply (1xx), or a redirect that the transfer goes on to follow.
 bool IsStepOnTheWay(const Collector& collector) {
@@ -39,32 +27,32 @@ bool IsStepOnTheWay(const Collector& collector) {
            (redirect && collector.sawLocation && collector.followsRedirects);
 }
 
-void AddHeaderLine(Collector& collector, std::string_view line) {
+void AddHeaderLine(Collector& collector, const ReplyLine& read) {
     TransferOutcome& outcome = collector.outcome;
-    if (line.starts_with("HTTP/")) {
+    if (read.kind == ReplyLine::Kind::kStatus) {
         // A new reply: what came before belonged to an interim reply or a redirect.
         outcome.rawHeaders.clear();
         outcome.body.clear();
         outcome.replyStarted = true;
         outcome.bodyStarted = false;
-        collector.status = StatusCode(line);
+        collector.status = read.status;
         collector.sawLocation = false;
     } else if (!outcome.replyStarted || outcome.bodyStarted) {
         return;  // trailers after a chunked body are not part of the header block
     }
-    if (EqualIgnoringCase(line.substr(0, kLocation.size()), kLocation))
+    if (read.kind == ReplyLine::Kind::kField && EqualIgnoringCase(read.name, "Location"))
         collector.sawLocation = true;
-    for (char c : line) {
+    for (char c : read.line) {
         if (c != '\0') outcome.rawHeaders += c;  // texts hold no zero byte
     }
     outcome.rawHeaders += "\r\n";
-    if (line.empty() && !IsStepOnTheWay(collector)) outcome.bodyStarted = true;
+    if (read.kind == ReplyLine::Kind::kEnd && !IsStepOnTheWay(collector))
+        outcome.bodyStarted = true;
 }
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* context) {
-    std::string_view line(data, size * count);
-    while (line.ends_with('\n') || line.ends_with('\r')) line.remove_suffix(1);
-    AddHeaderLine(*static_cast<Collector*>(context), line);
+    AddHeaderLine(*static_cast<Collector*>(context),
+                  ReadReplyLine(std::string_view(data, size * count)));
     return size * count;
 }
 
@@ -98,16 +86,11 @@ CurlTransfer::~CurlTransfer() = default;
 
 bool CurlTransfer::SetHeaders(const std::vector<std::string>& lines) {
     headers_.reset();
-    curl_slist* list = nullptr;
+    CurlList list;
     for (const std::string& line : lines) {
-        curl_slist* longer = curl_slist_append(list, line.c_str());
-        if (!longer) {
-            curl_slist_free_all(list);
-            return false;
-        }
-        list = longer;
+        if (!AppendLine(list, line)) return false;
     }
-    headers_.reset(list);
+    headers_ = std::move(list);
     return curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, headers_.get()) == CURLE_OK;
 }
 

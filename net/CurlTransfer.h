@@ -4,9 +4,10 @@
 
 #include <chrono>
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "net/CurlBase.h"
 
 namespace tunelark {
 
@@ -50,14 +51,8 @@ public:
                                           std::size_t maxBodyBytes);
 
 private:
-    struct EasyCleanup {
-        void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-    };
-    struct ListCleanup {
-        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-    };
-    std::unique_ptr<CURL, EasyCleanup> easy_;
-    std::unique_ptr<curl_slist, ListCleanup> headers_;
+    CurlEasy easy_;
+    CurlList headers_;
 };
 
 }  // namespace tunelark

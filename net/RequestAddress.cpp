@@ -101,6 +101,10 @@ std::string EscapeUnsafe(std::string_view utf8) {
     return escaped;
 }
 
+std::string AddressForCurl(const Text& address) {
+    return EscapeUnsafe(GbkToUtf8(address));
+}
+
 std::optional<RequestAddress> SplitAddress(const Text& address) {
     // Non-ASCII characters travel as UTF-8, which is what servers expect in an address.
     const std::string utf8 = GbkToUtf8(address);

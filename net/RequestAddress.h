@@ -29,4 +29,8 @@ struct RequestAddress {
 // non-ASCII characters, "<>\"\\^`{|}"); "%" itself is left alone.
 [[nodiscard]] std::string EscapeUnsafe(std::string_view utf8);
 
+// A GBK address as the HTTP stack takes it: non-ASCII characters as the UTF-8 percent-escapes
+// a browser sends, and what may not stand in a request line escaped as EscapeUnsafe does.
+[[nodiscard]] std::string AddressForCurl(const Text& address);
+
 }  // namespace tunelark

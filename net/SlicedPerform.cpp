@@ -1,5 +1,6 @@
 #include "net/SlicedPerform.h"
 
+#include "net/CurlBase.h"
 #include "platform/CancelScope.h"
 
 namespace tunelark {
@@ -18,15 +19,7 @@ curl_off_t BytesMoved(CURL* easy) {
 // The easy handle inside a multi handle of its own, so that the wait can be cut into slices.
 class MultiRun final {
 public:
-    explicit MultiRun(CURL* easy) : multi_(curl_multi_init()), easy_(easy) {
-        added_ = multi_ && curl_multi_add_handle(multi_, easy_) == CURLM_OK;
-    }
-    ~MultiRun() {
-        if (added_) curl_multi_remove_handle(multi_, easy_);
-        if (multi_) curl_multi_cleanup(multi_);
-    }
-    MultiRun(const MultiRun&) = delete;
-    MultiRun& operator=(const MultiRun&) = delete;
+    explicit MultiRun(CURL* easy) : easy_(easy), added_(solo_.Add(easy)) {}
 
     CURLcode Run(std::chrono::milliseconds idleLimit) {
         if (!added_) return CURLE_OUT_OF_MEMORY;
@@ -36,7 +29,7 @@ public:
         for (;;) {
             if (CancelRequested()) return CURLE_ABORTED_BY_CALLBACK;
             int running = 0;
-            if (curl_multi_perform(multi_, &running) != CURLM_OK) return CURLE_RECV_ERROR;
+            if (curl_multi_perform(solo_.Handle(), &running) != CURLM_OK) return CURLE_RECV_ERROR;
             if (running == 0) return Result();
             if (const curl_off_t now = BytesMoved(easy_); now != moved) {
                 moved = now;
@@ -44,22 +37,22 @@ public:
             } else if (Clock::now() - lastActivity >= idleLimit) {
                 return CURLE_OPERATION_TIMEDOUT;
             }
-            curl_multi_poll(multi_, nullptr, 0, kWaitSliceMs, nullptr);
+            curl_multi_poll(solo_.Handle(), nullptr, 0, kWaitSliceMs, nullptr);
         }
     }
 
 private:
     CURLcode Result() {
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* message = curl_multi_info_read(solo_.Handle(), &left)) {
             if (message->msg == CURLMSG_DONE) return message->data.result;
         }
         return CURLE_RECV_ERROR;
     }
 
-    CURLM* multi_;
+    CurlSoloMulti solo_;
     CURL* easy_;
-    bool added_ = false;
+    const bool added_;
 };
 
 }  // namespace

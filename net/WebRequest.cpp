@@ -7,6 +7,7 @@
 
 #include "net/CharsetDecoding.h"
 #include "net/Cookies.h"
+#include "net/CurlBase.h"
 #include "net/CurlTransfer.h"
 #include "net/HeaderBlock.h"
 #include "net/ReplyHeaders.h"
@@ -115,9 +116,9 @@ private:
         // An empty proxy means a direct connection, whatever the environment says.
         std::string proxy = GbkToUtf8(options_.proxy);
         if (!proxy.empty() && proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
-        return Set(CURLOPT_NOSIGNAL, 1L) && Set(CURLOPT_PROXY, proxy.c_str()) &&
-               Set(CURLOPT_PROTOCOLS_STR, "http,https") && Set(CURLOPT_SSL_VERIFYPEER, 1L) &&
-               Set(CURLOPT_SSL_VERIFYHOST, 2L) && Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        return SetHardenedOptions(transfer_.Handle()) && Set(CURLOPT_PROXY, proxy.c_str()) &&
+               Set(CURLOPT_SSL_VERIFYPEER, 1L) && Set(CURLOPT_SSL_VERIFYHOST, 2L) &&
+               Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     }
 
     bool SetMethod() {
@@ -160,8 +161,7 @@ private:
 
     bool SetRedirects() {
         if (options_.noRedirects) return Set(CURLOPT_FOLLOWLOCATION, 0L);
-        return Set(CURLOPT_FOLLOWLOCATION, 1L) && Set(CURLOPT_MAXREDIRS, kMaxRedirects) &&
-               Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        return Set(CURLOPT_FOLLOWLOCATION, 1L) && Set(CURLOPT_MAXREDIRS, kMaxRedirects);
     }
 
     bool SetHeaders() {

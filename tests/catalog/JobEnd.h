@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "download/ProgressCallback.h"
+#include "download/DownloadTerms.h"
 
 namespace tunelark::test {
 

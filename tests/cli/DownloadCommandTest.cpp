@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "download/DownloadSettings.h"
+#include "download/DownloadTerms.h"
 #include "tests/download/DownloadTestSupport.h"
 #include "tests/download/TestServer.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "download/ProgressCallback.h"
+#include "download/DownloadTerms.h"
 
 namespace tunelark::test {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "net/CharsetDecoding.h"
+#include "net/CurlBase.h"
 #include "net/HeaderBlock.h"
 #include "net/ReplyHeaders.h"
 #include "net/RequestAddress.h"
@@ -73,6 +74,42 @@ TEST(SplitAddress, SendsAGbkKeywordAsUtf8Escapes) {
     ASSERT_TRUE(target);
     EXPECT_EQ(target->objectName, "/so?q=%E5%87%89%E5%87%89&nsid=3");
     EXPECT_EQ(target->Url(), "http://h:80/so?q=%E5%87%89%E5%87%89&nsid=3");
+}
+
+TEST(AddressForCurl, SendsGbkAsUtf8EscapesAndEscapesWhatARequestLineMayNotHold) {
+    EXPECT_EQ(AddressForCurl(Utf8ToGbk("http://h/歌 1.mp3?a=<b>|%41")),
+              "http://h/%E6%AD%8C%201.mp3?a=%3Cb%3E%7C%41");
+}
+
+TEST(ReadReplyLine, SortsStatusFieldEndAndOtherLines) {
+    using Kind = ReplyLine::Kind;
+    struct Case {
+        std::string line;
+        Kind kind;
+        int status;
+        std::string name;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {"HTTP/1.1 206 Partial Content\r\n", Kind::kStatus, 206, "", ""},
+        {"HTTP/2 200\r\n", Kind::kStatus, 200, "", ""},
+        {"HTTP/1.1 2000 Too long\r\n", Kind::kStatus, 0, "", ""},
+        {"HTTP/1.1 OK\r\n", Kind::kStatus, 0, "", ""},
+        {"Content-Length:  42 \r\n", Kind::kField, 0, "Content-Length", "42"},
+        {"Location:http://h/a:b\r\n", Kind::kField, 0, "Location", "http://h/a:b"},
+        {"X-Empty:\r\n", Kind::kField, 0, "X-Empty", ""},
+        {"\r\n", Kind::kEnd, 0, "", ""},
+        {" \t\r\n", Kind::kEnd, 0, "", ""},
+        {"no colon here\r\n", Kind::kOther, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        const ReplyLine read = ReadReplyLine(c.line);
+        EXPECT_EQ(read.kind, c.kind) << c.line;
+        EXPECT_EQ(read.status, c.status) << c.line;
+        EXPECT_EQ(read.name, c.name) << c.line;
+        EXPECT_EQ(read.value, c.value) << c.line;
+        EXPECT_FALSE(read.line.ends_with('\n')) << c.line;
+    }
 }
 
 struct BlockCase {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/HttpGet.h"
+#include "net/HttpGet.h"
 
 namespace tunelark {
 

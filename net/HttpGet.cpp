@@ -1,8 +1,10 @@
-#include "platform/HttpGet.h"
+#include "net/HttpGet.h"
 
 #include <curl/curl.h>
 
-#include <memory>
+#include <utility>
+
+#include "net/CurlBase.h"
 
 namespace tunelark {
 namespace {
@@ -30,15 +32,10 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return (*transfer->keepGoing && !(*transfer->keepGoing)()) ? 1 : 0;
 }
 
-using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
-
 void SetOptions(CURL* curl, const std::string& address, const HttpGetLimits& limits,
                 Transfer& transfer, curl_slist* headers) {
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    static_cast<void>(SetHardenedOptions(curl));
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
@@ -55,11 +52,10 @@ void SetOptions(CURL* curl, const std::string& address, const HttpGetLimits& lim
 HttpReply HttpGet(const std::string& address, const HttpGetLimits& limits,
                   const KeepGoing& keepGoing) {
     HttpReply reply;
-    EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
+    CurlEasy curl(curl_easy_init());
     if (!curl) return reply;
     // A forced reload: no cached copy may answer for the server.
-    HeaderList headers(curl_slist_append(nullptr, "Cache-Control: no-cache"), &curl_slist_free_all);
-    if (headers) curl_slist_append(headers.get(), "Pragma: no-cache");
+    const CurlList headers = HeaderList("Cache-Control: no-cache\r\nPragma: no-cache");
 
     Transfer transfer;
     transfer.limit = limits.maxBodyBytes;

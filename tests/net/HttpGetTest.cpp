@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/Connectivity.h"
-#include "platform/HttpGet.h"
+#include "net/Connectivity.h"
+#include "net/HttpGet.h"
 #include "tests/platform/LoopbackServer.h"
 
 namespace tunelark {

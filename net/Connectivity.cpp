@@ -1,4 +1,4 @@
-#include "platform/Connectivity.h"
+#include "net/Connectivity.h"
 
 namespace tunelark {
 

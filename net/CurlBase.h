@@ -1,0 +1,72 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "text/Text.h"
+
+namespace tunelark {
+
+// What every libcurl user here builds on: the easy handle and header list as owning values,
+// the options no transfer may go without, and the reading of a reply's header lines.
+
+struct CurlEasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
+
+struct CurlListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
+
+// One easy handle driven through a multi handle of its own, so that a wait can be cut into
+// slices or a reply held open; the easy handle (which must outlive this) is taken out again
+// before the multi handle goes.
+class CurlSoloMulti final {
+public:
+    CurlSoloMulti();
+    ~CurlSoloMulti();
+    CurlSoloMulti(const CurlSoloMulti&) = delete;
+    CurlSoloMulti& operator=(const CurlSoloMulti&) = delete;
+
+    [[nodiscard]] bool IsValid() const { return multi_ != nullptr; }
+    [[nodiscard]] CURLM* Handle() const { return multi_; }
+    // Adds the easy handle (once); false when libcurl cannot.
+    [[nodiscard]] bool Add(CURL* easy);
+    [[nodiscard]] bool Added() const { return easy_ != nullptr; }
+
+private:
+    CURLM* multi_;
+    CURL* easy_ = nullptr;
+};
+
+// Adds one line to the list; false (the list unchanged) when libcurl cannot.
+[[nodiscard]] bool AppendLine(CurlList& list, const std::string& line);
+
+// A request header block (lines joined by CR LF) as libcurl's list, plus an extra line; empty
+// lines are left out.
+[[nodiscard]] CurlList HeaderList(const Text& block, const std::string& extraLine = {});
+
+// No signals (transfers run on worker threads), and http and https only, for the request and
+// for every redirect: never file: or another scheme out of a hostile address or Location.
+[[nodiscard]] bool SetHardenedOptions(CURL* easy);
+
+// One line of a reply's header block as libcurl hands it to a header callback.
+struct ReplyLine {
+    enum class Kind { kStatus, kField, kEnd, kOther };
+    Kind kind = Kind::kOther;
+    int status = 0;          // kStatus: the code, 0 when it is not a number up to 999
+    std::string_view name;   // kField: without blanks around it
+    std::string_view value;  // kField: without blanks around it
+    std::string_view line;   // the whole line without its CR LF
+};
+
+// Sorts the line: "HTTP/..." starts a reply, "Name: value" is a field, a blank line ends the
+// block; anything else (a line without a colon) is kOther.
+[[nodiscard]] ReplyLine ReadReplyLine(std::string_view line);
+
+}  // namespace tunelark
