@@ -114,6 +114,10 @@ void PartFile::StartWriteBack(int64_t offset, int64_t length) const {
 #endif
 }
 
+void PartFile::FlushWritten() const {
+    fdatasync(fd_);
+}
+
 bool PartFile::Commit(std::string& error) {
     if (fsync(fd_) != 0) {
         error = Reason("cannot flush the file to disk", errno);

@@ -34,6 +34,7 @@ void WriteBehind::Add(int64_t offset, int64_t length) {
 }
 
 void WriteBehind::Run() {
+    int64_t unflushed = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
         pending_.wait(lock, [this] { return stopping_ || !ranges_.empty(); });
@@ -43,6 +44,11 @@ void WriteBehind::Run() {
         ranges_.pop_front();
         lock.unlock();
         file_.StartWriteBack(offset, length);
+        unflushed += length;
+        if (unflushed >= kFlushEvery) {
+            file_.FlushWritten();
+            unflushed = 0;
+        }
         lock.lock();
     }
 }

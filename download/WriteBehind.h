@@ -13,7 +13,10 @@
 namespace tunelark {
 
 // Starts the disk writes of finished ranges of a file on a thread of its own: asking the system
-// to write back can wait on a busy disk, and the threads receiving data should not.
+// to write back can wait on a busy disk, and the threads receiving data should not. Every
+// kFlushEvery bytes it also waits for the disk to hold them: a flush costs about as much per
+// byte not yet flushed (a virtual disk's cache is emptied only then), so the final flush of a
+// large file would otherwise wait for all of it at once.
 class WriteBehind final {
 public:
     // nullptr when no thread can be made (the writes then simply happen at the final flush).
@@ -28,6 +31,8 @@ public:
 
 private:
     void Run();
+
+    static constexpr int64_t kFlushEvery = int64_t{8} << 20;
 
     const PartFile& file_;
     std::mutex mutex_;
