@@ -71,6 +71,33 @@ TEST_F(DownloaderTest, TheFileStartsAsRunsOfWholePartsCoveringItOnce) {
     ExpectSteadyProgress(log.Reports());
 }
 
+TEST_F(DownloaderTest, TheFirstRunTakesAPartMoreWhenTheOthersWaitLongForTheirFirstByte) {
+    // 16 parts at limit 4: runs of 4 parts, unless the probe's header block took long enough
+    // that its reply, read on as the first run, would end well before the ranged runs.
+    const struct {
+        std::chrono::milliseconds headDelay;
+        int64_t secondRunFrom;  // in parts
+    } cases[] = {{std::chrono::milliseconds(0), 4}, {std::chrono::milliseconds(40), 5}};
+    const int64_t size = 16 * kPartSize;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("header delay " + std::to_string(c.headDelay.count()) + " ms");
+        Serve(static_cast<size_t>(size));
+        server_->SetFaults({.stall = std::chrono::milliseconds(200), .headDelay = c.headDelay});
+        ReportLog log;
+        const std::string name = "delay" + std::to_string(c.headDelay.count()) + ".bin";
+        ASSERT_GT(StartJob(4, log, name), 0);
+        ASSERT_EQ(log.WaitForEnd(), kReportDone);
+        EXPECT_TRUE(ReadFile(folder_.Path() / name) == body_);
+        EXPECT_EQ(log.Reports().back().done, size);
+        const std::vector<std::string> requests = server_->RangeHeaders();
+        ASSERT_GE(requests.size(), 4u);
+        EXPECT_EQ(Sorted({requests.begin(), requests.begin() + 4}),
+                  Sorted({"", RangeOf(c.secondRunFrom * kPartSize, 8 * kPartSize - 1),
+                          RangeOf(8 * kPartSize, 12 * kPartSize - 1),
+                          RangeOf(12 * kPartSize, 16 * kPartSize - 1)}));
+    }
+}
+
 TEST_F(DownloaderTest, RequestsCarryTheHeaderBlockAndExactRangeLines) {
     const std::string body = PatternBody(kPartSize + 1);
     const struct {
