@@ -101,16 +101,19 @@ std::string DownloadJob::FailureReason() const {
 
 void DownloadJob::Manage() {
     writeBehind_ = WriteBehind::Start(*file_);
+    // The ranged runs first: each waits a round trip or more for its first byte, while the
+    // first run's bytes (the probe's reply, where it is read on) are already waiting.
     const auto runs = static_cast<int32_t>(runs_.size());
-    for (int32_t run = 0; run < runs && HandOut(run); ++run) {
+    for (int32_t run = 1; run < runs && HandOut(run); ++run) {
     }
+    if (runs > 0) HandOut(0);
     WaitForWorkers();
     if (NeedsSingleStream() && HandOut(kWholeFile)) WaitForWorkers();
     Finish();
 }
 
 // Starts the worker for a run (kWholeFile: the whole file as one stream) once the limit and
-// the state allow, and waits until it has taken its run number.
+// the state allow; the worker counts as active from here on.
 bool DownloadJob::HandOut(int32_t run) {
     ReapFinishedWorkers();
     Lock lock(mutex_);
@@ -119,17 +122,15 @@ bool DownloadJob::HandOut(int32_t run) {
                (state_ != JobState::Paused && activeWorkers_ < threadLimit_);
     });
     if (HaltedLocked() || (run != kWholeFile && singleStream_)) return false;
-    lastRunHandedOut_ = run;
-    startAcknowledged_ = false;
     Worker& worker = workers_.emplace_back();
     try {
-        worker.thread = std::thread(&DownloadJob::Work, this, &worker);
+        worker.thread = std::thread(&DownloadJob::Work, this, &worker, run);
     } catch (const std::system_error& failure) {
         workers_.pop_back();
         FailLocked(std::string("cannot start a worker: ") + failure.what());
         return false;
     }
-    changed_.wait(lock, [&] { return startAcknowledged_; });
+    ++activeWorkers_;
     return true;
 }
 
