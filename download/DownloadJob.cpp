@@ -10,13 +10,30 @@ int32_t PartCount(int64_t total) {
     return static_cast<int32_t>((total + kPartSize - 1) / kPartSize);
 }
 
-// `count` runs of about equal size on part boundaries covering the file once.
-std::vector<int64_t> RunBounds(int64_t total, int32_t parts, int32_t count) {
+// The probe's header wait from which its reply's head start over the other runs is worth a
+// part (on a loopback or a LAN path it is worth far less and the runs stay equal).
+constexpr std::chrono::milliseconds kHeadStartWorthAPart{10};
+
+// `count` runs of about equal size on part boundaries covering the file once; with
+// `firstExtra`, the first run has that many parts more, taken from the next runs.
+std::vector<int64_t> RunBounds(int64_t total, int32_t parts, int32_t count, int32_t firstExtra) {
     std::vector<int64_t> bounds;
     for (int32_t i = 0; i <= count; ++i) {
-        bounds.push_back(std::min(total, int64_t{parts} * i / count * kPartSize));
+        const int32_t extra = i == 0 || count == 1 ? 0 : firstExtra * (count - i) / (count - 1);
+        bounds.push_back(std::min(total, (int64_t{parts} * i / count + extra) * kPartSize));
     }
     return bounds;
+}
+
+// The probe's reply, read on as the first run, flows from the start, while every other run
+// waits for its connection's handshake and its request's round trip first (about what the
+// probe's header block took): with runs of equal size the first would end that much earlier
+// and its connection stand idle. What it receives meanwhile is the path's rate times that wait,
+// which on the paths where the wait is long is about a part; the rate is not known yet, so one
+// part it is. Only for runs long enough that a part more or less is a small share.
+int32_t FirstRunExtra(const OpenReply* opening, int32_t parts, int32_t count) {
+    const bool longRuns = count > 1 && parts >= 4 * count;
+    return opening && longRuns && opening->HeadWait() >= kHeadStartWorthAPart ? 1 : 0;
 }
 
 }  // namespace
@@ -33,7 +50,8 @@ DownloadJob::DownloadJob(JobSetup setup)
       file_(std::move(setup.file)),
       opening_(std::move(setup.opening)) {
     if (total_ <= 0) return;
-    const std::vector<int64_t> bounds = RunBounds(total_, partCount_, threadLimit_);
+    const std::vector<int64_t> bounds = RunBounds(
+        total_, partCount_, threadLimit_, FirstRunExtra(opening_.get(), partCount_, threadLimit_));
     for (size_t i = 0; i + 1 < bounds.size(); ++i) {
         runs_.push_back({bounds[i], bounds[i], bounds[i + 1]});
     }
@@ -83,16 +101,19 @@ std::string DownloadJob::FailureReason() const {
 
 void DownloadJob::Manage() {
     writeBehind_ = WriteBehind::Start(*file_);
+    // The ranged runs first: each waits a round trip or more for its first byte, while the
+    // first run's bytes (the probe's reply, where it is read on) are already waiting.
     const auto runs = static_cast<int32_t>(runs_.size());
-    for (int32_t run = 0; run < runs && HandOut(run); ++run) {
+    for (int32_t run = 1; run < runs && HandOut(run); ++run) {
     }
+    if (runs > 0) HandOut(0);
     WaitForWorkers();
     if (NeedsSingleStream() && HandOut(kWholeFile)) WaitForWorkers();
     Finish();
 }
 
 // Starts the worker for a run (kWholeFile: the whole file as one stream) once the limit and
-// the state allow, and waits until it has taken its run number.
+// the state allow; the worker counts as active from here on.
 bool DownloadJob::HandOut(int32_t run) {
     ReapFinishedWorkers();
     Lock lock(mutex_);
@@ -101,17 +122,15 @@ bool DownloadJob::HandOut(int32_t run) {
                (state_ != JobState::Paused && activeWorkers_ < threadLimit_);
     });
     if (HaltedLocked() || (run != kWholeFile && singleStream_)) return false;
-    lastRunHandedOut_ = run;
-    startAcknowledged_ = false;
     Worker& worker = workers_.emplace_back();
     try {
-        worker.thread = std::thread(&DownloadJob::Work, this, &worker);
+        worker.thread = std::thread(&DownloadJob::Work, this, &worker, run);
     } catch (const std::system_error& failure) {
         workers_.pop_back();
         FailLocked(std::string("cannot start a worker: ") + failure.what());
         return false;
     }
-    changed_.wait(lock, [&] { return startAcknowledged_; });
+    ++activeWorkers_;
     return true;
 }
 

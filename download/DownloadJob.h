@@ -98,7 +98,7 @@ private:
     void Report(int32_t status, int64_t total, int64_t done) const;
 
     // Worker side (DownloadJobWorker.cpp).
-    void Work(Worker* self);
+    void Work(Worker* self, int32_t run);
     void FetchRun(int32_t run, CURL* easy);
     [[nodiscard]] FetchOutcome FetchRunOnce(int32_t run, CURL* easy, const ChunkSink& sink,
                                             const HaltCheck& halt);
@@ -135,8 +135,6 @@ private:
     JobState state_ = JobState::Running;
     int32_t activeWorkers_ = 0;
     std::vector<Run> runs_;
-    int32_t lastRunHandedOut_ = 0;
-    bool startAcknowledged_ = false;
     int64_t bytesDone_ = 0;
     bool singleStream_ = false;  // a reply ignored Range: fetch the file as one stream
     // The longest wait of a request for its first byte so far (a new connection's handshake

@@ -18,15 +18,7 @@ int64_t PartEndAfter(int64_t offset) {
 
 }  // namespace
 
-void DownloadJob::Work(Worker* self) {
-    int32_t run = 0;
-    {
-        std::lock_guard lock(mutex_);
-        run = lastRunHandedOut_;
-        ++activeWorkers_;
-        startAcknowledged_ = true;
-    }
-    changed_.notify_all();
+void DownloadJob::Work(Worker* self, int32_t run) {
     CurlEasy easy = pool_.Take();
     if (!easy) {
         Fail("cannot create a transfer");

@@ -34,6 +34,7 @@ CURLcode OpenReply::ReadHead(const Text& address, const Text& headerBlock) {
     headers_.Attach(easy);
     if (!multi_.Add(easy)) return CURLE_OUT_OF_MEMORY;
     running_ = true;
+    const auto asked = std::chrono::steady_clock::now();
     // The header block of the last reply (a redirect's is followed past), or a body byte,
     // which waits in libcurl's hands until the body is read on.
     const auto headReady = [this] {
@@ -44,6 +45,7 @@ CURLcode OpenReply::ReadHead(const Text& address, const Text& headerBlock) {
     const CURLcode code = Drive(
         headReady, [] { return CancelRequested(); }, settings_.probeTimeout,
         std::chrono::steady_clock::now() + settings_.probeTimeout);
+    headWait_ = std::chrono::steady_clock::now() - asked;
     if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_OPERATION_TIMEDOUT) return code;
     // A transfer that failed after the final header block still told what it had to tell.
     return headReady() ? CURLE_OK : code;

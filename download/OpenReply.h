@@ -36,6 +36,9 @@ public:
     [[nodiscard]] std::string FinalAddress() const;
     // Whether body bytes may still come (the transfer has not ended).
     [[nodiscard]] bool BodyPending() const { return running_; }
+    // How long the header block took from the request's start: a new connection's handshake
+    // and a round trip, on a path like the one a further request takes.
+    [[nodiscard]] std::chrono::steady_clock::duration HeadWait() const { return headWait_; }
 
     // Reads the body on, from its first byte, into the sink (offset 0 is the body's first byte)
     // until it ends, `wanted` bytes have come, the sink refuses or `halt` says so. A transfer
@@ -60,6 +63,7 @@ private:
     CurlList headerList_;
     std::string address_;
     ReplyHeaders headers_;
+    std::chrono::steady_clock::duration headWait_{};
 
     // While the body is read on.
     const ChunkSink* sink_ = nullptr;

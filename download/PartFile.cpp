@@ -113,6 +113,10 @@ void PartFile::StartWriteBack(int64_t offset, int64_t length) const {
 #endif
 }
 
+void PartFile::FlushWritten() const {
+    fdatasync(fd_);
+}
+
 StepFailure PartFile::Commit() {
     if (fsync(fd_) != 0)
         return DownloadFailure::Failed(Reason("cannot flush the file to disk", errno));

@@ -35,6 +35,9 @@ public:
     // Asks the system to start writing a written range to disk now, without waiting, so that
     // Commit's flush finds little left to do. A hint: it may do nothing.
     void StartWriteBack(int64_t offset, int64_t length) const;
+    // Waits until what is written so far is on the disk (the device's cache included), so that
+    // Commit's flush has only the rest to wait for. A hint too: Commit reports what fails.
+    void FlushWritten() const;
     [[nodiscard]] StepFailure Commit();
 
     [[nodiscard]] const std::filesystem::path& TemporaryPath() const { return temporary_; }

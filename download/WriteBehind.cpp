@@ -34,15 +34,24 @@ void WriteBehind::Add(int64_t offset, int64_t length) {
 }
 
 void WriteBehind::Run() {
+    int64_t unflushed = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
         pending_.wait(lock, [this] { return stopping_ || !ranges_.empty(); });
         // What is still pending at the end is left to the final flush.
         if (stopping_) return;
-        const auto [offset, length] = ranges_.front();
-        ranges_.pop_front();
+        // All that is pending at once: a flush may have taken a while.
+        std::deque<std::pair<int64_t, int64_t>> ranges;
+        ranges.swap(ranges_);
         lock.unlock();
-        file_.StartWriteBack(offset, length);
+        for (const auto& [offset, length] : ranges) {
+            file_.StartWriteBack(offset, length);
+            unflushed += length;
+        }
+        if (unflushed >= kFlushEvery) {
+            file_.FlushWritten();
+            unflushed = 0;
+        }
         lock.lock();
     }
 }

@@ -8,12 +8,18 @@
 #include <thread>
 #include <utility>
 
+#include "download/DownloadSettings.h"
 #include "download/PartFile.h"
 
 namespace tunelark {
 
 // Starts the disk writes of finished ranges of a file on a thread of its own: asking the system
-// to write back can wait on a busy disk, and the threads receiving data should not.
+// to write back can wait on a busy disk, and the threads receiving data should not. Once the
+// ranges started reach kFlushEvery bytes it also waits until the disk holds them: a flush
+// costs about as much per byte not yet flushed (a virtual disk's cache is emptied only then),
+// so the final flush would otherwise wait for the whole file at once. The ranges overlap (a
+// part and the one before it), so that is about once per part; a flush that takes long only
+// makes the next one cover more.
 class WriteBehind final {
 public:
     // nullptr when no thread can be made (the writes then simply happen at the final flush).
@@ -28,6 +34,8 @@ public:
 
 private:
     void Run();
+
+    static constexpr int64_t kFlushEvery = 2 * kPartSize;
 
     const PartFile& file_;
     std::mutex mutex_;

@@ -72,6 +72,37 @@ TEST_F(DownloaderTest, TheFileStartsAsRunsOfWholePartsCoveringItOnce) {
     ExpectSteadyProgress(log.Reports());
 }
 
+TEST_F(DownloaderTest, TheFirstRunTakesAPartMoreWhenTheOthersWaitLongForTheirFirstByte) {
+    // The probe's header block comes 40 ms late, as over a long path: its reply, read on as the
+    // first run, would end well before the ranged runs, so it takes a part more, unless the
+    // runs are shorter than four parts. (How long a loopback probe takes is not up to the test.)
+    const struct {
+        int64_t parts;
+        std::vector<int64_t> rangedBounds;  // where the ranged runs start and end, in parts
+    } cases[] = {{16, {5, 8, 12, 16}}, {15, {3, 7, 11, 15}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.parts) + " parts");
+        const int64_t size = c.parts * kPartSize;
+        Serve(static_cast<size_t>(size));
+        server_->SetFaults(
+            {.stall = std::chrono::milliseconds(200), .headDelay = std::chrono::milliseconds(40)});
+        ReportLog log;
+        const std::string name = std::to_string(c.parts) + ".bin";
+        ASSERT_GT(StartJob(4, log, name), 0);
+        ASSERT_EQ(log.WaitForEnd(), kReportDone);
+        EXPECT_TRUE(ReadFile(folder_.Path() / name) == body_);
+        EXPECT_EQ(log.Reports().back().done, size);
+        std::vector<std::string> expected = {""};
+        for (size_t i = 0; i + 1 < c.rangedBounds.size(); ++i) {
+            expected.push_back(
+                RangeOf(c.rangedBounds[i] * kPartSize, c.rangedBounds[i + 1] * kPartSize - 1));
+        }
+        const std::vector<std::string> requests = server_->RangeHeaders();
+        ASSERT_GE(requests.size(), 4u);
+        EXPECT_EQ(Sorted({requests.begin(), requests.begin() + 4}), Sorted(expected));
+    }
+}
+
 TEST_F(DownloaderTest, RequestsCarryTheHeaderBlockAndExactRangeLines) {
     const std::string body = PatternBody(kPartSize + 1);
     const struct {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 namespace tunelark::test {
 namespace {
@@ -73,6 +74,7 @@ void TestServer::Serve(const httplib::Request& request, httplib::Response& respo
         ranges_.push_back(range);
         faults = faults_;
     }
+    if (faults.headDelay.count() > 0) std::this_thread::sleep_for(faults.headDelay);
     if (faults.status != 0) {
         response.status = faults.status;
         response.set_content("error", "text/plain");

@@ -18,14 +18,15 @@ struct ServerFaults {
     // replies.
     int64_t dropAfterBytes = -1;
     int dropReplies = 1 << 30;
-    bool ignoreRange = false;            // answer 200 with the whole file
-    int64_t shiftRange = 0;              // answer a range shifted by this many bytes
-    int64_t shortenRange = 0;            // answer a range this many bytes shorter at its end
-    bool omitContentLength = false;      // chunked replies without Content-Length
-    int status = 0;                      // answer every request with this status
-    int rangedStatus = 0;                // answer only ranged requests with this status
-    int plainStatus = 0;                 // answer requests without Range with this 2xx status
-    std::chrono::milliseconds stall{0};  // wait this long before each body
+    bool ignoreRange = false;                // answer 200 with the whole file
+    int64_t shiftRange = 0;                  // answer a range shifted by this many bytes
+    int64_t shortenRange = 0;                // answer a range this many bytes shorter at its end
+    bool omitContentLength = false;          // chunked replies without Content-Length
+    int status = 0;                          // answer every request with this status
+    int rangedStatus = 0;                    // answer only ranged requests with this status
+    int plainStatus = 0;                     // answer requests without Range with this 2xx status
+    std::chrono::milliseconds stall{0};      // wait this long before each body
+    std::chrono::milliseconds headDelay{0};  // and this long before each header block
     // Send the reply whose body starts at this byte of the file slowly (-1: none; 0 includes
     // the whole-file replies), pausing this long after each chunk.
     int64_t slowRangeFrom = -1;
