@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "download/DownloadSettings.h"
+#include "download/DownloadTerms.h"
 #include "download/PartFile.h"
 
 namespace tunelark {

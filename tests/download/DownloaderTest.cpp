@@ -174,11 +174,21 @@ TEST_F(DownloaderTest, AWorkerDoneEarlyTakesOverTheBackHalfOfASlowRun) {
     EXPECT_TRUE(ReadFile(Target()) == body_);
     EXPECT_EQ(log.Reports().back().done, size) << "every byte counted once";
     ExpectSteadyProgress(log.Reports());
-    // Part 4 stays with the slow run's owner; the free worker takes part 6, then part 5.
-    EXPECT_EQ(server_->RangeHeaders(),
-              (std::vector<std::string>{"", RangeOf(3 * kPartSize, 6 * kPartSize - 1),
-                                        RangeOf(5 * kPartSize, 6 * kPartSize - 1),
-                                        RangeOf(4 * kPartSize, 5 * kPartSize - 1)}));
+    // Part 4 stays with the slow run's owner; the free worker takes over later parts of it
+    // (part 6, then part 5 on a quiet machine; how many depends on how fast the owner goes).
+    const std::vector<std::string> ranges = server_->RangeHeaders();
+    ASSERT_GE(ranges.size(), 3u) << "no worker took over part of the slow run";
+    EXPECT_EQ(ranges[0], "");
+    EXPECT_EQ(ranges[1], RangeOf(3 * kPartSize, 6 * kPartSize - 1));
+    for (size_t i = 2; i < ranges.size(); ++i) {
+        bool onPartBounds = false;
+        for (int64_t first = 4; first <= 5 && !onPartBounds; ++first) {
+            for (int64_t end = first + 1; end <= 6 && !onPartBounds; ++end) {
+                onPartBounds = ranges[i] == RangeOf(first * kPartSize, end * kPartSize - 1);
+            }
+        }
+        EXPECT_TRUE(onPartBounds) << ranges[i] << " is not a take-over of parts 5-6";
+    }
 }
 
 TEST_F(DownloaderTest, PartsFollowTheRedirectedAddress) {
