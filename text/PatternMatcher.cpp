@@ -83,7 +83,8 @@ bool PatternMatcher::Search(const Text& pattern, const Text& subject, bool caseS
         if (state_ && state_->subject && state_->subject->bytes == subject) {
             next->subject = state_->subject;
         } else {
-            next->subject = std::make_shared<const SearchedText>(subject, GbkToUnits(subject));
+            next->subject =
+                std::make_shared<const SearchedText>(SearchedText{subject, GbkToUnits(subject)});
         }
         next->matches = next->compiled->FindAll(next->subject->units, global);
     }
