@@ -77,7 +77,7 @@ std::unique_ptr<DemoStandIn> DemoStandIn::Start(const std::filesystem::path& pro
     }
     const std::string line = FirstLine(pipeEnds[0]);
     close(pipeEnds[0]);
-    std::unique_ptr<DemoStandIn> standIn(new DemoStandIn(pid, ""));
+    auto standIn = std::make_unique<DemoStandIn>(Key(), pid);
     if (!line.starts_with(kListening)) {
         problem = program.string() + " did not start" + (line.empty() ? "" : ": " + line);
         return nullptr;  // its destructor stops and reaps it

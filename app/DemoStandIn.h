@@ -11,12 +11,18 @@ namespace tunelark {
 // The stand-in services for `tunelark --demo`: tunelark-standin started on a free loopback
 // port, stopped when this object goes (and by the kernel should this process die first).
 class DemoStandIn final {
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
     // Starts `program` and waits for the line that says where it listens. nullptr with the
     // reason in `problem` when it does not start.
     [[nodiscard]] static std::unique_ptr<DemoStandIn> Start(const std::filesystem::path& program,
                                                             std::string& problem);
     ~DemoStandIn();
+    // Use Start; the private key keeps construction inside the class.
+    DemoStandIn(Key, pid_t pid) : pid_(pid) {}
     DemoStandIn(const DemoStandIn&) = delete;
     DemoStandIn& operator=(const DemoStandIn&) = delete;
 
@@ -27,8 +33,6 @@ public:
     void PointServicesHere() const;
 
 private:
-    DemoStandIn(pid_t pid, std::string base) : pid_(pid), base_(std::move(base)) {}
-
     pid_t pid_;
     std::string base_;
 };
