@@ -19,16 +19,8 @@ for program in "$cli" "$shaper"; do
     [[ -x $program ]] || { echo "build it first: $program" >&2; exit 1; }
 done
 
-need=()
-command -v nginx >/dev/null || [[ -x /usr/sbin/nginx ]] || need+=(nginx-light)
-command -v aria2c >/dev/null || need+=(aria2)
-if [[ ${#need[@]} -gt 0 ]]; then
-    echo "installing ${need[*]}" >&2
-    sudo_cmd=(); [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+source "$root/bench/nginx.sh"
+bench_install_tools
 
 work=$(mktemp -d /var/tmp/tunelark-netbench.XXXXXX)
 chmod 755 "$work"
@@ -52,29 +44,7 @@ for mib in "${sizes[@]}"; do
 done
 chmod 644 "$work"/www/*.bin
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-port=$(free_port)
-cat > "$work/nginx/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-    access_log off;
-    sendfile on;
-    client_body_temp_path $work/nginx/body;
-    proxy_temp_path $work/nginx/proxy;
-    fastcgi_temp_path $work/nginx/fastcgi;
-    uwsgi_temp_path $work/nginx/uwsgi;
-    scgi_temp_path $work/nginx/scgi;
-    types { application/octet-stream bin; }
-    server { listen 127.0.0.1:$port; root $work/www; }
-}
-CONF
-"$nginx_bin" -e "$work/nginx/error.log" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-nginx_pid=$!
-for _ in $(seq 50); do curl -sfI "http://127.0.0.1:$port/f4.bin" >/dev/null && break; sleep 0.1; done
+bench_start_nginx "$work" 1 f4.bin
 
 out="$work/out/file.bin"
 labels=("tunelark-cli --threads 1" "tunelark-cli --threads 4" "curl -o" "aria2c -x1"
@@ -117,7 +87,7 @@ check_proxy() {
 report=""
 for profile in "30 40000000" "80 8000000"; do
     read -r rtt cap <<<"$profile"
-    shaped=$(free_port)
+    shaped=$(bench_free_port)
     "$shaper" "$shaped" "$port" "$rtt" "$cap" > "$work/shaper.out" &
     shaper_pid=$!
     for _ in $(seq 50); do grep -q ready "$work/shaper.out" 2>/dev/null && break; sleep 0.05; done

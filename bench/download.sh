@@ -13,17 +13,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cli=${TUNELARK_CLI:-$root/build/cli/tunelark-cli}
 [[ -x $cli ]] || { echo "build tunelark-cli first (or set TUNELARK_CLI): $cli" >&2; exit 1; }
 
-need=()
-command -v nginx >/dev/null || [[ -x /usr/sbin/nginx ]] || need+=(nginx-light)
-command -v aria2c >/dev/null || need+=(aria2)
-[[ -x /usr/bin/time ]] || need+=(time)
-if [[ ${#need[@]} -gt 0 ]]; then
-    echo "installing ${need[*]}" >&2
-    sudo_cmd=(); [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+source "$root/bench/nginx.sh"
+bench_install_tools
 
 work=$(mktemp -d /var/tmp/tunelark-bench.XXXXXX)
 chmod 755 "$work"
@@ -40,34 +31,8 @@ head -c $((1024 * 1024 * 1024)) /dev/urandom > "$work/www/file.bin"
 chmod 644 "$work/www/file.bin"
 size=$(stat -c %s "$work/www/file.bin")
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat > "$work/nginx/nginx.conf" <<CONF
-daemon off;
-worker_processes 2;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-    access_log off;
-    sendfile on;
-    tcp_nopush on;
-    client_body_temp_path $work/nginx/body;
-    proxy_temp_path $work/nginx/proxy;
-    fastcgi_temp_path $work/nginx/fastcgi;
-    uwsgi_temp_path $work/nginx/uwsgi;
-    scgi_temp_path $work/nginx/scgi;
-    types { application/octet-stream bin; }
-    server {
-        listen 127.0.0.1:$port;
-        root $work/www;
-    }
-}
-CONF
-"$nginx_bin" -e "$work/nginx/error.log" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-nginx_pid=$!
+bench_start_nginx "$work" 2 file.bin
 url="http://127.0.0.1:$port/file.bin"
-for _ in $(seq 50); do curl -sfI "$url" >/dev/null && break; sleep 0.1; done
-curl -sfI "$url" >/dev/null || { echo "nginx did not start" >&2; cat "$work/nginx/error.log" >&2; exit 1; }
 
 out="$work/out/file.bin"
 # Each tool: a label and the command that fetches $url into $out.
