@@ -48,6 +48,7 @@ DownloadJob::DownloadJob(JobSetup setup)
       settings_(setup.settings),
       beforeCommit_(std::move(setup.beforeCommit)),
       file_(std::move(setup.file)),
+      pool_(setup.pool ? std::move(setup.pool) : std::make_unique<EasyPool>()),
       opening_(std::move(setup.opening)) {
     if (total_ <= 0) return;
     const std::vector<int64_t> bounds = RunBounds(
@@ -181,7 +182,7 @@ void DownloadJob::Finish() {
     const bool complete = running && !commitFailure;
     if (commitFailure) Fail(commitFailure->reason);
     file_.reset();
-    pool_.Clear();
+    pool_->Clear();
     JobState state = JobState::Running;
     int64_t done = 0;
     {

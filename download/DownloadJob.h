@@ -23,8 +23,8 @@ namespace tunelark {
 
 // What a started job needs: its number, where the ranged requests go, the length, the limit,
 // the caller's callback, the reserved file and what runs on it before it is committed
-// (optional); and the length probe's reply when its body is the file, to be read on as the
-// first run.
+// (optional); the length probe's reply when its body is the file, to be read on as the first
+// run; and the connections opened for the runs meanwhile.
 struct JobSetup {
     int32_t number = 0;
     std::string partAddress;
@@ -35,6 +35,7 @@ struct JobSetup {
     DownloadSettings settings;
     BeforeCommit beforeCommit;
     std::unique_ptr<OpenReply> opening;
+    std::unique_ptr<EasyPool> pool;
 };
 
 // One download. The file is counted in parts of kPartSize bytes but fetched in runs: a run is a
@@ -99,12 +100,13 @@ private:
 
     // Worker side (DownloadJobWorker.cpp).
     void Work(Worker* self, int32_t run);
-    void FetchRun(int32_t run, CURL* easy);
-    [[nodiscard]] FetchOutcome FetchRunOnce(int32_t run, CURL* easy, const ChunkSink& sink,
+    [[nodiscard]] CURL* Handle(CurlEasy& easy);
+    void FetchRun(int32_t run, CurlEasy& easy);
+    [[nodiscard]] FetchOutcome FetchRunOnce(int32_t run, CurlEasy& easy, const ChunkSink& sink,
                                             const HaltCheck& halt);
     [[nodiscard]] int32_t TakeOverLocked();
     [[nodiscard]] bool WorthTakingOverLocked(const Run& victim, int64_t split) const;
-    void FetchWhole(CURL* easy);
+    void FetchWhole(CurlEasy& easy);
     void AskForSingleStream();
     bool Deliver(int32_t run, int64_t offset, const char* data, size_t size);
     void Count(int32_t run, int64_t offset, int64_t size);
@@ -126,7 +128,7 @@ private:
     std::unique_ptr<PartFile> file_;
     // The manager's; made before the first worker starts and ended after the last.
     std::unique_ptr<WriteBehind> writeBehind_;
-    EasyPool pool_;
+    const std::unique_ptr<EasyPool> pool_;
     // The first run's worker reads it on, or the job drops it at its end.
     std::unique_ptr<OpenReply> opening_;
 

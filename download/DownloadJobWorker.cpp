@@ -19,14 +19,12 @@ int64_t PartEndAfter(int64_t offset) {
 }  // namespace
 
 void DownloadJob::Work(Worker* self, int32_t run) {
-    CurlEasy easy = pool_.Take();
-    if (!easy) {
-        Fail("cannot create a transfer");
-    } else if (run == kWholeFile) {
-        FetchWhole(easy.get());
+    CurlEasy easy;  // taken when a request needs it: the probe's reply has a handle of its own
+    if (run == kWholeFile) {
+        FetchWhole(easy);
     } else {
         while (run >= 0) {
-            FetchRun(run, easy.get());
+            FetchRun(run, easy);
             Lock lock(mutex_);
             // A run that is not worth taking over yet may become so if its owner slows down.
             while ((run = TakeOverLocked()) == kNotYet) {
@@ -34,13 +32,19 @@ void DownloadJob::Work(Worker* self, int32_t run) {
             }
         }
     }
-    pool_.Give(std::move(easy));
+    pool_->Give(std::move(easy));
     {
         std::lock_guard lock(mutex_);
         --activeWorkers_;
         self->finished = true;
     }
     changed_.notify_all();
+}
+
+// The worker's handle, taken from the pool on first use; null when libcurl cannot make one.
+CURL* DownloadJob::Handle(CurlEasy& easy) {
+    if (!easy) easy = pool_->Take();
+    return easy.get();
 }
 
 // The back half of the run with the most parts to go, when that is two parts or more counting
@@ -89,7 +93,7 @@ bool DownloadJob::WorthTakingOverLocked(const Run& victim, int64_t split) const 
 // connection that fails or closes early is asked again from the next byte; a few attempts in a
 // row that bring nothing new (or too many in all) fail the job. A run cut short by a split ends
 // where its new end is.
-void DownloadJob::FetchRun(int32_t run, CURL* easy) {
+void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
     const ChunkSink sink = [this, run](int64_t offset, const char* data, size_t size) {
         return Deliver(run, offset, data, size);
     };
@@ -124,7 +128,7 @@ void DownloadJob::FetchRun(int32_t run, CURL* easy) {
 
 // One request for what is left of the run: the first run's first attempt reads on the length
 // probe's reply where there is one, every other asks for the rest of the run by range.
-FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CURL* easy, const ChunkSink& sink,
+FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy, const ChunkSink& sink,
                                        const HaltCheck& halt) {
     {
         std::lock_guard lock(mutex_);
@@ -144,7 +148,9 @@ FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CURL* easy, const ChunkSink&
         range = {state.written, std::min(state.end, total_) - 1, PartEndAfter(state.end - 1) - 1,
                  total_};
     }
-    return RangeFetch(partAddress_, settings_, range).Run(easy, sink, halt);
+    CURL* handle = Handle(easy);
+    if (!handle) return {FetchEnd::Failed, 0, "cannot create a transfer"};
+    return RangeFetch(partAddress_, settings_, range).Run(handle, sink, halt);
 }
 
 // A ranged reply was not its range: nothing of it was written. The running runs end at their
@@ -158,13 +164,15 @@ void DownloadJob::AskForSingleStream() {
 }
 
 // For a server that ignores Range: the whole file in one reply, written from its first byte.
-void DownloadJob::FetchWhole(CURL* easy) {
+void DownloadJob::FetchWhole(CurlEasy& easy) {
     const ChunkSink sink = [this](int64_t offset, const char* data, size_t size) {
         return Deliver(kWholeFile, offset, data, size);
     };
     const HaltCheck halt = [this] { return halt_.load(); };
+    CURL* handle = Handle(easy);
+    if (!handle) return Fail("cannot create a transfer");
     RangeFetch fetch(partAddress_, settings_, {0, total_ - 1, -1, total_});
-    const FetchOutcome outcome = fetch.Run(easy, sink, halt);
+    const FetchOutcome outcome = fetch.Run(handle, sink, halt);
     if (outcome.end != FetchEnd::Complete && outcome.end != FetchEnd::Halted) {
         Fail("the file as one stream: " + outcome.reason);
     }

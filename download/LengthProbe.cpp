@@ -27,6 +27,7 @@ LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& setti
     } else {
         result.length = headers.ContentLength();
         result.partAddress = reply->FinalAddress();
+        result.headWait = reply->HeadWait();
         // A 200 with its length and no encoding is the file itself; anything else (a 206 to
         // no Range, a 203, ...) is asked for again by range.
         if (headers.Status() == 200 && result.length > 0 && reply->BodyPending()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@ struct LengthProbeResult {
     StepFailure failure;      // why there is no length; Cancelled by the thread's cancel scope
     int64_t length = 0;       // the announced length
     std::string partAddress;  // where the ranges go: the address after redirects, as sent
+    // How long the header block took: a new connection's handshake and a round trip.
+    std::chrono::steady_clock::duration headWait{};
     // The probe's own reply, held open, when it is the whole file: a plain 200 with the length
     // and no content encoding whose body has not ended. Its body is the file from byte 0.
     std::unique_ptr<OpenReply> body;

@@ -1,5 +1,7 @@
 #include "download/MultiPartDownloader.h"
 
+#include <algorithm>
+
 #include "download/FileNameFromServer.h"
 #include "download/HeaderProbe.h"
 #include "download/LengthProbe.h"
@@ -8,6 +10,12 @@
 #include "platform/HostPath.h"
 
 namespace tunelark {
+namespace {
+
+// Connections opened ahead for a job at the most, however high its thread limit.
+constexpr int32_t kMostWarmConnections = 15;
+
+}  // namespace
 
 MultiPartDownloader::MultiPartDownloader(DownloadSettings settings) : settings_(settings) {}
 
@@ -41,8 +49,16 @@ int32_t MultiPartDownloader::ReserveJobNumber() {
 OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
     int32_t number, const Text& address, const Text& targetPath, int32_t threadLimit,
     ProgressCallback callback, BeforeCommit beforeCommit) {
+    // The ranged runs' connections open while the probe waits for the length.
+    auto pool = std::make_unique<EasyPool>();
+    if (threadLimit > 1) {
+        pool->WarmUp(AddressForCurl(address), settings_,
+                     std::min(threadLimit, kMostWarmConnections + 1) - 1);
+    }
     LengthProbeResult probe = ProbeLength(address, settings_);
     if (probe.failure) return std::move(*probe.failure);
+    // A warm connection is worth waiting for for about a round trip: a new one costs two.
+    pool->SetPatience(probe.headWait / 2);
     // A stop asked while the probe's reply came in (the program is closing) starts nothing.
     if (CancelRequested()) return DownloadFailure::Cancelled();
     auto file = PartFile::Create(HostPath(targetPath), probe.length);
@@ -50,7 +66,7 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
     auto job = std::make_unique<DownloadJob>(
         JobSetup{number, probe.partAddress, probe.length, threadLimit, std::move(callback),
                  std::get<std::unique_ptr<PartFile>>(std::move(file)), settings_,
-                 std::move(beforeCommit), std::move(probe.body)});
+                 std::move(beforeCommit), std::move(probe.body), std::move(pool)});
     if (StepFailure failure = job->Launch()) return std::move(*failure);
     return job;
 }

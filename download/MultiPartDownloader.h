@@ -18,10 +18,11 @@ namespace tunelark {
 
 // Fetches web addresses into files: each Start makes one job that fetches the file in runs of
 // whole kPartSize parts, one ranged GET per run, at most threadLimit at once (the length
-// probe's own reply serving as the first run where it can), into a temporary file beside the
-// target that is renamed onto it once every byte has arrived. Jobs are numbered from 1 in
-// call order (the job table); numbers are never reused. Destroying the downloader stops every
-// job and waits for its threads.
+// probe's own reply serving as the first run where it can, and the other runs' connections
+// opened while the probe waits), into a temporary file beside the target that is renamed onto
+// it once every byte has arrived. Jobs are numbered from 1 in call order (the job table);
+// numbers are never reused. Destroying the downloader stops every job and waits for its
+// threads.
 class MultiPartDownloader final {
 public:
     explicit MultiPartDownloader(DownloadSettings settings = {});

@@ -72,6 +72,21 @@ TEST_F(DownloaderTest, TheFileStartsAsRunsOfWholePartsCoveringItOnce) {
     ExpectSteadyProgress(log.Reports());
 }
 
+TEST_F(DownloaderTest, TheRangedRunsUseConnectionsOpenedWhileTheProbeWaits) {
+    // Every header block comes 30 ms late, as over a long path: the HEADs made alongside the
+    // probe end with it, and each ranged run asks on one of their connections instead of
+    // opening its own. Runs of one part each, so that none is taken over.
+    Serve(static_cast<size_t>(4 * kPartSize));
+    server_->SetFaults({.headDelay = std::chrono::milliseconds(30)});
+    ReportLog log;
+    ASSERT_GT(StartJob(4, log), 0);
+    ASSERT_EQ(log.WaitForEnd(), kReportDone);
+    EXPECT_TRUE(ReadFile(folder_.Path() / "file.bin") == body_);
+    EXPECT_EQ(server_->HeadRequests(), 3);
+    EXPECT_EQ(server_->RangeHeaders().size(), 4u);
+    EXPECT_EQ(server_->Connections(), 4);
+}
+
 TEST_F(DownloaderTest, TheFirstRunTakesAPartMoreWhenTheOthersWaitLongForTheirFirstByte) {
     // The probe's header block comes 40 ms late, as over a long path: its reply, read on as the
     // first run, would end well before the ranged runs, so it takes a part more, unless the
@@ -128,11 +143,17 @@ TEST_F(DownloaderTest, RequestsCarryTheHeaderBlockAndExactRangeLines) {
             "User-Agent: Mozilla/4.0(compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR "
             "1.1.4322)"};
         std::vector<std::string> rangeLines;
+        int32_t warmUps = 0;
         for (const auto& request : requests) {
-            EXPECT_EQ(request[0], "GET /file.bin HTTP/1.1");
             for (const auto& line : block) {
                 EXPECT_NE(std::find(request.begin(), request.end(), line), request.end()) << line;
             }
+            // A HEAD per further run opens its connection while the probe waits.
+            if (request[0] == "HEAD /file.bin HTTP/1.1") {
+                ++warmUps;
+                continue;
+            }
+            EXPECT_EQ(request[0], "GET /file.bin HTTP/1.1");
             std::string range;
             for (const auto& line : request) {
                 if (line.rfind("Range", 0) == 0) range = line;
@@ -141,6 +162,7 @@ TEST_F(DownloaderTest, RequestsCarryTheHeaderBlockAndExactRangeLines) {
         }
         // The first is the length probe, which asks for no range.
         EXPECT_EQ(rangeLines, c.rangeLines);
+        EXPECT_EQ(warmUps, c.limit - 1);
     }
 }
 

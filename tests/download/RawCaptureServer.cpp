@@ -105,7 +105,7 @@ void RawCaptureServer::Answer(int connection) {
         head = "HTTP/1.1 200 OK\r\n";
     }
     head += "Content-Length: " + std::to_string(payload.size()) + "\r\nConnection: close\r\n\r\n";
-    SendAll(connection, head + payload);
+    SendAll(connection, block.rfind("HEAD ", 0) == 0 ? head : head + payload);
 }
 
 }  // namespace tunelark::test

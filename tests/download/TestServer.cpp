@@ -59,6 +59,16 @@ std::vector<std::string> TestServer::RangeHeaders() const {
     return ranges_;
 }
 
+int TestServer::HeadRequests() const {
+    std::lock_guard lock(mutex_);
+    return heads_;
+}
+
+int TestServer::Connections() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(clientPorts_.size());
+}
+
 int TestServer::PeakBodyReplies() const {
     std::lock_guard lock(mutex_);
     return peakBodies_;
@@ -71,7 +81,12 @@ void TestServer::Serve(const httplib::Request& request, httplib::Response& respo
     ServerFaults faults;
     {
         std::lock_guard lock(mutex_);
-        ranges_.push_back(range);
+        clientPorts_.insert(request.remote_port);
+        if (request.method == "HEAD") {
+            ++heads_;
+        } else {
+            ranges_.push_back(range);
+        }
         faults = faults_;
     }
     if (faults.headDelay.count() > 0) std::this_thread::sleep_for(faults.headDelay);

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,8 +49,12 @@ public:
     [[nodiscard]] std::string Url(const std::string& path = "/file.bin") const;
     void SetFaults(const ServerFaults& faults);
 
-    // The Range header of every request, in arrival order ("" for none).
+    // The Range header of every GET, in arrival order ("" for none).
     [[nodiscard]] std::vector<std::string> RangeHeaders() const;
+    // How many HEAD requests came (the downloader's warm-ups).
+    [[nodiscard]] int HeadRequests() const;
+    // How many connections the requests came on (by the client's port).
+    [[nodiscard]] int Connections() const;
     // The most replies whose body was under way at one time.
     [[nodiscard]] int PeakBodyReplies() const;
 
@@ -78,6 +83,8 @@ private:
     bool stopped_ = false;
     ServerFaults faults_;
     std::vector<std::string> ranges_;
+    int heads_ = 0;
+    std::set<int> clientPorts_;
     int bodiesUnderWay_ = 0;
     int peakBodies_ = 0;
 };
