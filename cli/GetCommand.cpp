@@ -99,21 +99,23 @@ std::optional<Download> MvDownload(const FoundRow& row, const Text& folder, cons
                     ResultRowTags(row)};
 }
 
-// What the tagging did, said after "saved ...".
+// What the tagging did, said after "saved ...": the words around its detail, by outcome.
+struct TaggingWords {
+    TagOutcome outcome;
+    const char* before;
+    const char* after;
+};
+constexpr TaggingWords kTaggingWords[] = {
+    {TagOutcome::Tagged, "tagged: ", ""},
+    {TagOutcome::AlreadyTagged, "tags: kept the file's own (", ")"},
+    {TagOutcome::Untouched, "not tagged, saved as received: ", ""},
+    {TagOutcome::Failed, "tunelark-cli: tagging went wrong: ", ""},
+};
+
 void PrintTagging(const TagResult& result) {
-    switch (result.outcome) {
-        case TagOutcome::Tagged:
-            std::fprintf(stderr, "tagged: %s\n", result.detail.c_str());
-            break;
-        case TagOutcome::AlreadyTagged:
-            std::fprintf(stderr, "tags: kept the file's own (%s)\n", result.detail.c_str());
-            break;
-        case TagOutcome::Untouched:
-            std::fprintf(stderr, "not tagged, saved as received: %s\n", result.detail.c_str());
-            break;
-        case TagOutcome::Failed:
-            std::fprintf(stderr, "tunelark-cli: tagging went wrong: %s\n", result.detail.c_str());
-            break;
+    for (const TaggingWords& words : kTaggingWords) {
+        if (words.outcome != result.outcome) continue;
+        std::fprintf(stderr, "%s%s%s\n", words.before, result.detail.c_str(), words.after);
     }
 }
 
