@@ -37,7 +37,7 @@ int32_t Start(RowList& list, const TakenRow& row, int32_t statusColumn, const Te
                                        Tagging(tags));
     }
     if (job < 0) {
-        list.SetCellOfRow(row.id, statusColumn, DownloadFailedText());
+        list.SetCellOfRow(row.id, statusColumn, Text(kDownloadFailedText));
         if (onFailure) onFailure();
     }
     return job;
@@ -57,10 +57,10 @@ bool ListenOnline(RowList& results, const TakenRow& row,
                   const std::function<void(const Text&)>& play, const ServiceConfig& services) {
     const Text address = SongAddressOfRow(results, row, services);
     if (address.empty()) {
-        results.SetCellOfRow(row.id, SongColumn::kStatus, ResolveFailedText());
+        results.SetCellOfRow(row.id, SongColumn::kStatus, Text(kResolveFailedText));
         return false;
     }
-    results.SetCellOfRow(row.id, SongColumn::kStatus, PlayingText());
+    results.SetCellOfRow(row.id, SongColumn::kStatus, Text(kPlayingText));
     play(address);
     return true;
 }
@@ -78,7 +78,7 @@ std::vector<MvQuality> ResolveMvRow(RowList& results, const TakenRow& row, RowLi
                                     const ServiceConfig& services, MvTagBook* book) {
     std::vector<MvQuality> found = ResolveMvAddresses(row.Cell(SongColumn::kPageLink), services);
     AppendQualities(qualities, found, book, ResultRowTags(row.cells));
-    results.SetCellOfRow(row.id, SongColumn::kStatus, ResolvedText());
+    results.SetCellOfRow(row.id, SongColumn::kStatus, Text(kResolvedText));
     return found;
 }
 

@@ -4,35 +4,8 @@
 
 namespace tunelark {
 
-const Text& PlayingText() {
-    static const Text text = "\xBD\xE2\xCE\xF6\xB3\xC9\xB9\xA6\xA3\xAC\xB2\xA5\xB7\xC5\xD6\xD0";
-    return text;
-}
-
-const Text& ResolveFailedText() {
-    static const Text text =
-        "\xBD\xE2\xCE\xF6\xCA\xA7\xB0\xDC\xA3\xAC\xC7\xEB\xD6\xD8\xCA\xD4\xA3\xA1";
-    return text;
-}
-
-const Text& ResolvedText() {
-    static const Text text = "\xBD\xE2\xCE\xF6\xCD\xEA\xB3\xC9";
-    return text;
-}
-
 Text DownloadingText(int64_t percent) {
     return "\xcf\xc2\xd4\xd8\xd6\xd0" + std::to_string(percent) + "%";
-}
-
-const Text& DownloadDoneText() {
-    static const Text text = "\xcf\xc2\xd4\xd8\xcd\xea\xb3\xc9";
-    return text;
-}
-
-const Text& DownloadFailedText() {
-    static const Text text =
-        "\xcf\xc2\xd4\xd8\xca\xa7\xb0\xdc\xa3\xac\xc7\xeb\xd6\xd8\xca\xd4\xa3\xa1";
-    return text;
 }
 
 int64_t ProgressPercent(int32_t status, int64_t totalBytes, int64_t bytesDone) {
@@ -53,12 +26,12 @@ ProgressCallback RowProgress::ForRowId(uint64_t rowId) {
 void RowProgress::Write(uint64_t rowId, int32_t status, int64_t totalBytes, int64_t bytesDone) {
     std::lock_guard lock(mutex_);
     if (status == kReportFailed) {
-        list_.SetCellOfRow(rowId, statusColumn_, DownloadFailedText());
+        list_.SetCellOfRow(rowId, statusColumn_, Text(kDownloadFailedText));
         return;
     }
     const int64_t percent = ProgressPercent(status, totalBytes, bytesDone);
     list_.SetCellOfRow(rowId, statusColumn_, DownloadingText(percent));
-    if (percent == 100) list_.SetCellOfRow(rowId, statusColumn_, DownloadDoneText());
+    if (percent == 100) list_.SetCellOfRow(rowId, statusColumn_, Text(kDownloadDoneText));
 }
 
 }  // namespace tunelark

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 
 #include "download/DownloadTerms.h"
 #include "platform/RowList.h"
@@ -13,17 +14,20 @@ namespace tunelark {
 // the catalogue's.
 
 // "解析成功，播放中"
-[[nodiscard]] const Text& PlayingText();
+inline constexpr std::string_view kPlayingText =
+    "\xBD\xE2\xCE\xF6\xB3\xC9\xB9\xA6\xA3\xAC\xB2\xA5\xB7\xC5\xD6\xD0";
 // "解析失败，请重试！"
-[[nodiscard]] const Text& ResolveFailedText();
+inline constexpr std::string_view kResolveFailedText =
+    "\xBD\xE2\xCE\xF6\xCA\xA7\xB0\xDC\xA3\xAC\xC7\xEB\xD6\xD8\xCA\xD4\xA3\xA1";
 // "解析完成"
-[[nodiscard]] const Text& ResolvedText();
+inline constexpr std::string_view kResolvedText = "\xBD\xE2\xCE\xF6\xCD\xEA\xB3\xC9";
 // "下载中" + percent + "%".
 [[nodiscard]] Text DownloadingText(int64_t percent);
 // "下载完成"
-[[nodiscard]] const Text& DownloadDoneText();
+inline constexpr std::string_view kDownloadDoneText = "\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9";
 // "下载失败，请重试！"
-[[nodiscard]] const Text& DownloadFailedText();
+inline constexpr std::string_view kDownloadFailedText =
+    "\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xAC\xC7\xEB\xD6\xD8\xCA\xD4\xA3\xA1";
 
 // The whole percentage of a report: bytesDone / totalBytes, then x 100, in double precision and
 // in that order, cut toward zero (57 of 100 gives 56). 0 when totalBytes is 0, except for an

@@ -185,7 +185,7 @@ TEST_F(CatalogCommandSetTest, ClosingEndsWorkersThatWaitOnASilentServer) {
     EXPECT_TRUE(workers_.StopAndJoin(std::chrono::seconds(5)));
     EXPECT_EQ(results_.RowCount(), 2) << "the cancelled search added no rows";
     for (const int32_t row : {unresolved, resolved}) {
-        EXPECT_EQ(results_.Cell(row, SongColumn::kStatus), DownloadFailedText());
+        EXPECT_EQ(results_.Cell(row, SongColumn::kStatus), kDownloadFailedText);
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     std::filesystem::remove_all(folder);

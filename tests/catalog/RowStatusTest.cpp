@@ -35,12 +35,12 @@ TEST(ProgressPercent, DividesFirstThenScalesAndCuts) {
 }
 
 TEST(RowStatus, TextsAreGbk) {
-    EXPECT_EQ(PlayingText(), Utf8ToGbk("解析成功，播放中"));
-    EXPECT_EQ(ResolveFailedText(), Utf8ToGbk("解析失败，请重试！"));
-    EXPECT_EQ(ResolvedText(), Utf8ToGbk("解析完成"));
+    EXPECT_EQ(kPlayingText, Utf8ToGbk("解析成功，播放中"));
+    EXPECT_EQ(kResolveFailedText, Utf8ToGbk("解析失败，请重试！"));
+    EXPECT_EQ(kResolvedText, Utf8ToGbk("解析完成"));
     EXPECT_EQ(DownloadingText(34), Downloading(34));
-    EXPECT_EQ(DownloadDoneText(), Utf8ToGbk("下载完成"));
-    EXPECT_EQ(DownloadFailedText(), Utf8ToGbk("下载失败，请重试！"));
+    EXPECT_EQ(kDownloadDoneText, Utf8ToGbk("下载完成"));
+    EXPECT_EQ(kDownloadFailedText, Utf8ToGbk("下载失败，请重试！"));
 }
 
 class RowProgressTest : public ::testing::Test {
