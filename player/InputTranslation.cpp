@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <array>
+#include <initializer_list>
 #include <string_view>
 
 namespace tunelark {
@@ -57,22 +58,27 @@ std::string PrintableName(char32_t character) {
     return QString::fromUcs4(&character, 1).toStdString();
 }
 
+// The control's mask of a set of Qt flags: 1 for the first flag named, 2 for the second, 4 for
+// the third, added up for those that are set.
+template <typename Flag>
+int32_t ControlMask(QFlags<Flag> set, std::initializer_list<Flag> order) {
+    int32_t bits = 0;
+    int32_t bit = 1;
+    for (const Flag flag : order) {
+        if (set.testFlag(flag)) bits |= bit;
+        bit <<= 1;
+    }
+    return bits;
+}
+
 }  // namespace
 
 int32_t ButtonCode(Qt::MouseButtons buttons) {
-    int32_t code = 0;
-    if (buttons & Qt::LeftButton) code |= 1;
-    if (buttons & Qt::RightButton) code |= 2;
-    if (buttons & Qt::MiddleButton) code |= 4;
-    return code;
+    return ControlMask(buttons, {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton});
 }
 
 int32_t ShiftState(Qt::KeyboardModifiers modifiers) {
-    int32_t state = 0;
-    if (modifiers & Qt::ShiftModifier) state |= 1;
-    if (modifiers & Qt::ControlModifier) state |= 2;
-    if (modifiers & Qt::AltModifier) state |= 4;
-    return state;
+    return ControlMask(modifiers, {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier});
 }
 
 int32_t KeyCode(int qtKey) {
