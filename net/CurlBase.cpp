@@ -1,5 +1,7 @@
 #include "net/CurlBase.h"
 
+#include <algorithm>
+
 namespace tunelark {
 namespace {
 
@@ -93,6 +95,17 @@ ReplyLine ReadReplyLine(std::string_view line) {
         read.value = TrimBlanks(line.substr(colon + 1));
     }
     return read;
+}
+
+std::vector<ReplyLine> ReadReplyLines(std::string_view block) {
+    constexpr std::string_view kLineEnd = "\r\n";
+    std::vector<ReplyLine> lines;
+    while (!block.empty()) {
+        const std::size_t end = std::min(block.find(kLineEnd), block.size());
+        lines.push_back(ReadReplyLine(block.substr(0, end)));
+        block.remove_prefix(std::min(end + kLineEnd.size(), block.size()));
+    }
+    return lines;
 }
 
 }  // namespace tunelark

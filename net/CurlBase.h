@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/Text.h"
 
@@ -68,5 +69,9 @@ struct ReplyLine {
 // Sorts the line: "HTTP/..." starts a reply, "Name: value" is a field, a blank line ends the
 // block; anything else (a line without a colon) is kOther.
 [[nodiscard]] ReplyLine ReadReplyLine(std::string_view line);
+
+// A header block kept as text (its lines joined by CR LF, as a transfer collects them), read line
+// by line as ReadReplyLine reads each; the views point into the block.
+[[nodiscard]] std::vector<ReplyLine> ReadReplyLines(std::string_view block);
 
 }  // namespace tunelark

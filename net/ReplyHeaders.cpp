@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "net/CurlBase.h"
 #include "text/GbkCharacters.h"
 #include "text/GbkSearch.h"
 #include "text/GbkSpaces.h"
@@ -22,12 +23,13 @@ Text CookieItem(const Text& line) {
     return ReplaceText(line, "Set-Cookie:", "", 0, kReplaceAll, true);
 }
 
-void ReadLine(const Text& line, ReplyHeaderFacts& facts) {
+void ReadLine(std::string_view line, ReplyHeaderFacts& facts) {
     if (ContainsText(line, kSetCookie, false)) {
-        facts.cookies += TrimSpaces(CookieItem(line)) + "; ";
+        facts.cookies += TrimSpaces(CookieItem(Text(line))) + "; ";
     }
-    const std::string_view start = std::string_view(line).substr(0, kLocation.size());
-    if (EqualIgnoringCase(start, kLocation)) facts.location = line.substr(kLocation.size());
+    if (EqualIgnoringCase(line.substr(0, kLocation.size()), kLocation)) {
+        facts.location = Text(line.substr(kLocation.size()));
+    }
 }
 
 }  // namespace
@@ -42,12 +44,7 @@ ReplyHeaderFacts ReadReplyHeaders(const Text& rawHeaders) {
     ReplyHeaderFacts facts;
     facts.status = StatusFromHeaders(rawHeaders);
     facts.headers = ReplaceText(rawHeaders, kSetCookie, kSetCookie, 0, kReplaceAll, true);
-    std::string_view rest = facts.headers;
-    while (!rest.empty()) {
-        const std::size_t end = std::min(rest.find(kLineEnd), rest.size());
-        ReadLine(Text(rest.substr(0, end)), facts);
-        rest.remove_prefix(std::min(end + kLineEnd.size(), rest.size()));
-    }
+    for (const ReplyLine& read : ReadReplyLines(facts.headers)) ReadLine(read.line, facts);
     // Drop the "; " after the last item.
     if (facts.cookies.size() >= 2) facts.cookies.resize(facts.cookies.size() - 2);
     return facts;

@@ -112,6 +112,18 @@ TEST(ReadReplyLine, SortsStatusFieldEndAndOtherLines) {
     }
 }
 
+TEST(ReadReplyLines, SplitsAKeptBlockAtCrLf) {
+    using Kind = ReplyLine::Kind;
+    const std::vector<ReplyLine> lines =
+        ReadReplyLines("HTTP/1.1 302 Found\r\nA: b\r\r\nC: d\ne\r\n\r\nLast: x");
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines[0].status, 302);
+    EXPECT_EQ(lines[1].line, "A: b");   // a stray CR before the CR LF goes with it
+    EXPECT_EQ(lines[2].value, "d\ne");  // a lone LF does not end a line
+    EXPECT_EQ(lines[3].kind, Kind::kEnd);
+    EXPECT_EQ(lines[4].value, "x");  // the last line needs no CR LF
+}
+
 struct BlockCase {
     const char* name;
     std::string extra;
