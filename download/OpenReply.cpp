@@ -1,20 +1,9 @@
 #include "download/OpenReply.h"
 
+#include "net/SlicedPerform.h"
 #include "platform/CancelScope.h"
 
 namespace tunelark {
-namespace {
-
-// The longest one wait for the sockets lasts before the stop is asked about again.
-constexpr int kWaitSliceMs = 25;
-
-curl_off_t Counter(CURL* easy, CURLINFO info) {
-    curl_off_t value = 0;
-    return curl_easy_getinfo(easy, info, &value) == CURLE_OK ? value : 0;
-}
-
-}  // namespace
-
 OpenReply::OpenReply(const DownloadSettings& settings)
     : settings_(settings), easy_(curl_easy_init()) {}
 
@@ -42,10 +31,13 @@ CURLcode OpenReply::ReadHead(const Text& address, const Text& headerBlock) {
         return bodyPaused_ ||
                (headers_.Complete() && status >= 200 && (status < 300 || status >= 400));
     };
-    const CURLcode code = Drive(
-        headReady, [] { return CancelRequested(); }, settings_.probeTimeout,
-        std::chrono::steady_clock::now() + settings_.probeTimeout);
+    const SlicedEnd end = DriveInSlices(multi_, {.enough = headReady,
+                                                 .stop = CancelRequested,
+                                                 .idleLimit = settings_.probeTimeout,
+                                                 .deadline = asked + settings_.probeTimeout});
     headWait_ = std::chrono::steady_clock::now() - asked;
+    running_ = !end.over;
+    const CURLcode code = end.code;
     if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_OPERATION_TIMEDOUT) return code;
     // A transfer that failed after the final header block still told what it had to tell.
     return headReady() ? CURLE_OK : code;
@@ -69,8 +61,7 @@ FetchOutcome OpenReply::ReadBody(int64_t wanted, const ChunkSink& sink, const Ha
         code = curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
     }
     if (code == CURLE_OK && running_ && !refused_) {
-        code = Drive([] { return false; }, halt, settings_.stallTimeout,
-                     std::chrono::steady_clock::time_point::max());
+        code = DriveInSlices(multi_, {.stop = halt, .idleLimit = settings_.stallTimeout}).code;
     }
     sink_ = nullptr;
     running_ = false;  // whatever is left of the reply goes with it
@@ -106,41 +97,6 @@ size_t OpenReply::TakeBody(const char* data, size_t size) {
     }
     written_ += static_cast<int64_t>(size);
     return size;
-}
-
-CURLcode OpenReply::Drive(const std::function<bool()>& enough, const std::function<bool()>& stop,
-                          std::chrono::milliseconds idleLimit,
-                          std::chrono::steady_clock::time_point deadline) {
-    using Clock = std::chrono::steady_clock;
-    CURL* easy = easy_.get();
-    auto lastActivity = Clock::now();
-    curl_off_t moved = -1;
-    for (;;) {
-        if (stop()) return CURLE_ABORTED_BY_CALLBACK;
-        int running = 0;
-        if (curl_multi_perform(multi_.Handle(), &running) != CURLM_OK) {
-            running_ = false;
-            return CURLE_RECV_ERROR;
-        }
-        if (running == 0) {
-            running_ = false;
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_.Handle(), &left)) {
-                if (message->msg == CURLMSG_DONE) return message->data.result;
-            }
-            return CURLE_RECV_ERROR;
-        }
-        if (enough()) return CURLE_OK;
-        const auto now = Clock::now();
-        if (const curl_off_t bytes = Counter(easy, CURLINFO_SIZE_DOWNLOAD_T); bytes != moved) {
-            moved = bytes;
-            lastActivity = now;
-        } else if (now - lastActivity >= idleLimit) {
-            return CURLE_OPERATION_TIMEDOUT;
-        }
-        if (now >= deadline) return CURLE_OPERATION_TIMEDOUT;
-        curl_multi_poll(multi_.Handle(), nullptr, 0, kWaitSliceMs, nullptr);
-    }
 }
 
 }  // namespace tunelark

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "download/CurlHandle.h"
@@ -49,12 +48,6 @@ public:
 private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     size_t TakeBody(const char* data, size_t size);
-    // Runs the transfer until `enough` holds or it ends; the code of its end (CURLE_OK while it
-    // is still running), CURLE_OPERATION_TIMEDOUT past the deadline or without a body byte for
-    // the idle limit, CURLE_ABORTED_BY_CALLBACK when `stop` says so.
-    CURLcode Drive(const std::function<bool()>& enough, const std::function<bool()>& stop,
-                   std::chrono::milliseconds idleLimit,
-                   std::chrono::steady_clock::time_point deadline);
 
     const DownloadSettings settings_;
     CurlEasy easy_;

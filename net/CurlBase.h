@@ -38,7 +38,8 @@ public:
     [[nodiscard]] CURLM* Handle() const { return multi_; }
     // Adds the easy handle (once); false when libcurl cannot.
     [[nodiscard]] bool Add(CURL* easy);
-    [[nodiscard]] bool Added() const { return easy_ != nullptr; }
+    // The easy handle added; nullptr before.
+    [[nodiscard]] CURL* Easy() const { return easy_; }
 
 private:
     CURLM* multi_;

@@ -1,12 +1,11 @@
 #include "net/SlicedPerform.h"
 
-#include "net/CurlBase.h"
 #include "platform/CancelScope.h"
 
 namespace tunelark {
 namespace {
 
-// How long one wait for the sockets lasts before the stop is asked about again.
+// How long one wait for the sockets lasts before the checks run again.
 constexpr int kWaitSliceMs = 25;
 
 // Bytes moved so far in either direction; any change counts as activity.
@@ -16,49 +15,44 @@ curl_off_t BytesMoved(CURL* easy) {
            CurlInfoLong(easy, CURLINFO_REQUEST_SIZE);
 }
 
-// The easy handle inside a multi handle of its own, so that the wait can be cut into slices.
-class MultiRun final {
-public:
-    explicit MultiRun(CURL* easy) : easy_(easy), added_(solo_.Add(easy)) {}
-
-    CURLcode Run(std::chrono::milliseconds idleLimit) {
-        if (!added_) return CURLE_OUT_OF_MEMORY;
-        using Clock = std::chrono::steady_clock;
-        auto lastActivity = Clock::now();
-        curl_off_t moved = 0;
-        for (;;) {
-            if (CancelRequested()) return CURLE_ABORTED_BY_CALLBACK;
-            int running = 0;
-            if (curl_multi_perform(solo_.Handle(), &running) != CURLM_OK) return CURLE_RECV_ERROR;
-            if (running == 0) return Result();
-            if (const curl_off_t now = BytesMoved(easy_); now != moved) {
-                moved = now;
-                lastActivity = Clock::now();
-            } else if (Clock::now() - lastActivity >= idleLimit) {
-                return CURLE_OPERATION_TIMEDOUT;
-            }
-            curl_multi_poll(solo_.Handle(), nullptr, 0, kWaitSliceMs, nullptr);
-        }
+// The code of the transfer that has ended.
+CURLcode EndCode(CURLM* multi) {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE) return message->data.result;
     }
-
-private:
-    CURLcode Result() {
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(solo_.Handle(), &left)) {
-            if (message->msg == CURLMSG_DONE) return message->data.result;
-        }
-        return CURLE_RECV_ERROR;
-    }
-
-    CurlSoloMulti solo_;
-    CURL* easy_;
-    const bool added_;
-};
+    return CURLE_RECV_ERROR;
+}
 
 }  // namespace
 
+SlicedEnd DriveInSlices(const CurlSoloMulti& solo, const SliceWait& wait) {
+    using Clock = std::chrono::steady_clock;
+    CURLM* multi = solo.Handle();
+    auto lastActivity = Clock::now();
+    curl_off_t moved = 0;
+    for (;;) {
+        if (wait.stop()) return {CURLE_ABORTED_BY_CALLBACK};
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) return {CURLE_RECV_ERROR, true};
+        if (running == 0) return {EndCode(multi), true};
+        if (wait.enough && wait.enough()) return {CURLE_OK};
+        const auto now = Clock::now();
+        if (const curl_off_t bytes = BytesMoved(solo.Easy()); bytes != moved) {
+            moved = bytes;
+            lastActivity = now;
+        } else if (now - lastActivity >= wait.idleLimit) {
+            return {CURLE_OPERATION_TIMEDOUT};
+        }
+        if (now >= wait.deadline) return {CURLE_OPERATION_TIMEDOUT};
+        curl_multi_poll(multi, nullptr, 0, kWaitSliceMs, nullptr);
+    }
+}
+
 CURLcode PerformInSlices(CURL* easy, std::chrono::milliseconds idleLimit) {
-    return MultiRun(easy).Run(idleLimit);
+    CurlSoloMulti solo;
+    if (!solo.Add(easy)) return CURLE_OUT_OF_MEMORY;
+    return DriveInSlices(solo, {.stop = CancelRequested, .idleLimit = idleLimit}).code;
 }
 
 curl_off_t CurlInfoNumber(CURL* easy, CURLINFO info) {
