@@ -97,7 +97,7 @@ bool DownloadJob::Ended() const {
 
 std::string DownloadJob::FailureReason() const {
     std::lock_guard lock(mutex_);
-    return failure_;
+    return failure_ ? failure_->reason : std::string();
 }
 
 void DownloadJob::Manage() {
@@ -128,7 +128,8 @@ bool DownloadJob::HandOut(int32_t run) {
         worker.thread = std::thread(&DownloadJob::Work, this, &worker, run);
     } catch (const std::system_error& failure) {
         workers_.pop_back();
-        FailLocked(std::string("cannot start a worker: ") + failure.what());
+        FailLocked(
+            DownloadFailure::Failed(std::string("cannot start a worker: ") + failure.what()));
         return false;
     }
     ++activeWorkers_;
@@ -167,8 +168,8 @@ JobState DownloadJob::SettledState() {
     Lock lock(mutex_);
     changed_.wait(lock, [&] { return state_ != JobState::Paused; });
     if (state_ == JobState::Running && bytesDone_ != total_) {
-        FailLocked("only " + std::to_string(bytesDone_) + " of " + std::to_string(total_) +
-                   " bytes arrived");
+        FailLocked(DownloadFailure::Failed("only " + std::to_string(bytesDone_) + " of " +
+                                           std::to_string(total_) + " bytes arrived"));
     }
     return state_;
 }
@@ -180,7 +181,7 @@ void DownloadJob::Finish() {
     if (running && beforeCommit_) beforeCommit_(file_->TemporaryPath());
     const StepFailure commitFailure = running ? file_->Commit() : std::nullopt;
     const bool complete = running && !commitFailure;
-    if (commitFailure) Fail(commitFailure->reason);
+    if (commitFailure) Fail(*commitFailure);
     file_.reset();
     pool_->Clear();
     JobState state = JobState::Running;
@@ -207,16 +208,16 @@ bool DownloadJob::HaltedLocked() const {
     return state_ == JobState::Stopped || state_ == JobState::Failed;
 }
 
-void DownloadJob::FailLocked(std::string reason) {
+void DownloadJob::FailLocked(DownloadFailure failure) {
     state_ = JobState::Failed;
     halt_ = true;
-    if (failure_.empty()) failure_ = std::move(reason);
+    if (!failure_) failure_ = std::move(failure);
 }
 
-void DownloadJob::Fail(std::string reason) {
+void DownloadJob::Fail(DownloadFailure failure) {
     {
         std::lock_guard lock(mutex_);
-        FailLocked(std::move(reason));
+        FailLocked(std::move(failure));
     }
     changed_.notify_all();
 }

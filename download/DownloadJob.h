@@ -114,8 +114,8 @@ private:
     bool WaitBeforeRetry(int32_t attempt);
 
     [[nodiscard]] bool HaltedLocked() const;
-    void FailLocked(std::string reason);
-    void Fail(std::string reason);
+    void FailLocked(DownloadFailure failure);
+    void Fail(DownloadFailure failure);
 
     const int32_t number_;
     const std::string partAddress_;
@@ -143,7 +143,7 @@ private:
     // and the request's round trip): what taking over part of a run costs before data flows.
     Clock::duration firstByteWait_{};
     bool ended_ = false;
-    std::string failure_;
+    StepFailure failure_;  // the first failure; the job keeps its kind and reason
     // Mirrors "state is Stopped or Failed" for transfers waiting on the network.
     std::atomic<bool> halt_{false};
 

@@ -116,11 +116,14 @@ void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
         }
         const std::string name = "bytes from " + std::to_string(next) + ": ";
         if (outcome.end == FetchEnd::RangeRefused) return AskForSingleStream();
-        if (outcome.end == FetchEnd::Failed) return Fail(name + outcome.reason);
+        if (outcome.end == FetchEnd::Failed) {
+            return Fail(DownloadFailure::Failed(name + outcome.reason));
+        }
         if (outcome.end == FetchEnd::Halted) return;  // the job was stopped or failed
         fruitless = outcome.written > 0 ? 1 : fruitless + 1;
         if (fruitless >= settings_.partAttempts || attempts >= settings_.maxPartAttempts) {
-            return Fail(name + outcome.reason + " (" + std::to_string(attempts) + " attempts)");
+            return Fail(DownloadFailure::Failed(name + outcome.reason + " (" +
+                                                std::to_string(attempts) + " attempts)"));
         }
         if (!WaitBeforeRetry(fruitless)) return;
     }
@@ -170,11 +173,11 @@ void DownloadJob::FetchWhole(CurlEasy& easy) {
     };
     const HaltCheck halt = [this] { return halt_.load(); };
     CURL* handle = Handle(easy);
-    if (!handle) return Fail("cannot create a transfer");
+    if (!handle) return Fail(DownloadFailure::Failed("cannot create a transfer"));
     RangeFetch fetch(partAddress_, settings_, {0, total_ - 1, -1, total_});
     const FetchOutcome outcome = fetch.Run(handle, sink, halt);
     if (outcome.end != FetchEnd::Complete && outcome.end != FetchEnd::Halted) {
-        Fail("the file as one stream: " + outcome.reason);
+        Fail(DownloadFailure::Failed("the file as one stream: " + outcome.reason));
     }
 }
 
@@ -198,7 +201,7 @@ bool DownloadJob::Deliver(int32_t run, int64_t offset, const char* data, size_t 
     }
     if (take > 0) {
         if (StepFailure failure = file_->WriteAt(offset, data, static_cast<size_t>(take))) {
-            Fail(std::move(failure->reason));
+            Fail(std::move(*failure));
             return false;
         }
     }
