@@ -82,8 +82,6 @@ bool CurlSpeaksHttp() {
 
 CurlTransfer::CurlTransfer() : easy_(curl_easy_init()) {}
 
-CurlTransfer::~CurlTransfer() = default;
-
 bool CurlTransfer::SetHeaders(const std::vector<std::string>& lines) {
     headers_.reset();
     CurlList list;

@@ -33,7 +33,6 @@ void EnsureCurlReady();
 class CurlTransfer final {
 public:
     CurlTransfer();
-    ~CurlTransfer();
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
