@@ -5,70 +5,65 @@
 namespace tunelark::standin {
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
+std::string Hex(unsigned char byte) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    return {kHex[byte >> 4], kHex[byte & 0x0F]};
+}
 
-void AppendHex(std::string& out, unsigned char byte) {
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0F];
+// Each byte of the text replaced by its escape, or kept where the escape is empty.
+std::string EscapeEach(std::string_view utf8, std::string (*escape)(unsigned char byte)) {
+    std::string out;
+    for (char c : utf8) {
+        const std::string escaped = escape(static_cast<unsigned char>(c));
+        if (escaped.empty()) {
+            out += c;
+        } else {
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+std::string PercentOf(unsigned char byte) {
+    const bool plain =
+        byte >= 0x20 && byte < 0x7F && byte != '%' && byte != '\'' && byte != '"' && byte != '\\';
+    return plain ? std::string() : std::string("%").append(Hex(byte));
+}
+
+std::string JsonOf(unsigned char byte) {
+    if (byte == '"' || byte == '\\') return {'\\', static_cast<char>(byte)};
+    return byte < 0x20 ? std::string("\\u00").append(Hex(byte)) : std::string();
+}
+
+std::string HtmlOf(unsigned char byte) {
+    switch (byte) {
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '&':
+            return "&amp;";
+        case '"':
+            return "&quot;";
+        case '\'':
+            return "&#39;";
+        default:
+            return {};
+    }
 }
 
 }  // namespace
 
 std::string PercentEscape(std::string_view utf8) {
-    std::string out;
-    for (char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F || c == '%' || c == '\'' || c == '"' || c == '\\') {
-            out += '%';
-            AppendHex(out, byte);
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return EscapeEach(utf8, PercentOf);
 }
 
 std::string JsonEscape(std::string_view utf8) {
-    std::string out;
-    for (char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            AppendHex(out, byte);
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return EscapeEach(utf8, JsonOf);
 }
 
 std::string HtmlEscape(std::string_view utf8) {
-    std::string out;
-    for (char c : utf8) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return EscapeEach(utf8, HtmlOf);
 }
 
 std::string CallbackName(std::string_view requested, std::string_view fallback) {

@@ -10,6 +10,7 @@
 #include "standin/FaultSwitches.h"
 #include "standin/ServiceReplies.h"
 #include "standin/SitePages.h"
+#include "standin/TextEscapes.h"
 #include "text/CodePage.h"
 #include "text/TextHelpers.h"
 
@@ -90,6 +91,20 @@ struct RangeCase {
     int64_t first;
     int64_t last;
 };
+
+TEST(StandInEscapes, EachEscapesItsOwnBytesAndKeepsTheRest) {
+    const struct {
+        std::string (*escape)(std::string_view);
+        std::string text;
+        std::string escaped;
+    } cases[] = {
+        {PercentEscape, "a b~%'\"\\\x01\x7F\xE5\x87\x89", "a b~%25%27%22%5C%01%7F%E5%87%89"},
+        {JsonEscape, "a \"q\" \\ \x1F'\xE5\x87\x89", "a \\\"q\\\" \\\\ \\u001F'\xE5\x87\x89"},
+        {HtmlEscape, "<a href='x'>R & \"B\"</a>\x01",
+         "&lt;a href=&#39;x&#39;&gt;R &amp; &quot;B&quot;&lt;/a&gt;\x01"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.escape(c.text), c.escaped) << c.text;
+}
 
 TEST(StandInRanges, ResolvesOneRangeAgainstTheFileSize) {
     using Kind = RangeAnswer::Kind;
