@@ -26,11 +26,12 @@ std::vector<int64_t> RunBounds(int64_t total, int32_t parts, int32_t count, int3
 }
 
 // The probe's reply, read on as the first run, flows from the start, while every other run
-// waits for its connection's handshake and its request's round trip first (about what the
-// probe's header block took): with runs of equal size the first would end that much earlier
-// and its connection stand idle. What it receives meanwhile is the path's rate times that wait,
-// which on the paths where the wait is long is about a part; the rate is not known yet, so one
-// part it is. Only for runs long enough that a part more or less is a small share.
+// waits at least its request's round trip first (half what the probe's header block took, on a
+// connection opened meanwhile; the whole of it on a new one): with runs of equal size the first
+// would end that much earlier and its connection stand idle. What it receives meanwhile is the
+// path's rate times that wait, which on the paths where the wait is long is about a part; the
+// rate is not known yet, so one part it is. Only for runs long enough that a part more or less
+// is a small share.
 int32_t FirstRunExtra(const OpenReply* opening, int32_t parts, int32_t count) {
     const bool longRuns = count > 1 && parts >= 4 * count;
     return opening && longRuns && opening->HeadWait() >= kHeadStartWorthAPart ? 1 : 0;
