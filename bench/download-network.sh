@@ -22,10 +22,7 @@ done
 source "$root/bench/nginx.sh"
 bench_install_tools
 
-work=$(mktemp -d /var/tmp/tunelark-netbench.XXXXXX)
-chmod 755 "$work"
-mkdir -p "$work/www" "$work/out" "$work/nginx"
-nginx_pid=""
+bench_make_work tunelark-netbench
 shaper_pid=""
 stop_shaper() {
     if [[ -n $shaper_pid ]]; then kill "$shaper_pid" 2>/dev/null; wait "$shaper_pid" 2>/dev/null || true; fi
@@ -33,7 +30,7 @@ stop_shaper() {
 }
 cleanup() {
     stop_shaper
-    if [[ -n $nginx_pid ]]; then kill "$nginx_pid" 2>/dev/null; wait "$nginx_pid" 2>/dev/null || true; fi
+    bench_stop_nginx
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,6 +40,7 @@ for mib in "${sizes[@]}"; do
     head -c $((mib * 1024 * 1024)) /dev/urandom > "$work/www/f$mib.bin"
 done
 chmod 644 "$work"/www/*.bin
+sync "$work"/www/*.bin
 
 bench_start_nginx "$work" 1 f4.bin
 

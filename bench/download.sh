@@ -16,12 +16,9 @@ cli=${TUNELARK_CLI:-$root/build/cli/tunelark-cli}
 source "$root/bench/nginx.sh"
 bench_install_tools
 
-work=$(mktemp -d /var/tmp/tunelark-bench.XXXXXX)
-chmod 755 "$work"
-mkdir -p "$work/www" "$work/out" "$work/nginx"
-nginx_pid=""
+bench_make_work tunelark-bench
 cleanup() {
-    [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+    bench_stop_nginx
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -29,6 +26,8 @@ trap cleanup EXIT
 echo "making a 1 GiB file of random bytes" >&2
 head -c $((1024 * 1024 * 1024)) /dev/urandom > "$work/www/file.bin"
 chmod 644 "$work/www/file.bin"
+# On disk before the first run, so that its write-back does not land on whichever tool runs first.
+sync "$work/www/file.bin"
 size=$(stat -c %s "$work/www/file.bin")
 
 bench_start_nginx "$work" 2 file.bin

@@ -18,6 +18,21 @@ bench_install_tools() {
     nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 }
 
+# bench_make_work NAME: a fresh work folder /var/tmp/NAME.XXXXXX with www, out and nginx in it,
+# readable by nginx's workers; sets work and clears nginx_pid.
+bench_make_work() {
+    work=$(mktemp -d "/var/tmp/$1.XXXXXX")
+    chmod 755 "$work"
+    mkdir -p "$work/www" "$work/out" "$work/nginx"
+    nginx_pid=""
+}
+
+# Stops the nginx that bench_start_nginx started, if any.
+bench_stop_nginx() {
+    if [[ -n $nginx_pid ]]; then kill "$nginx_pid" 2>/dev/null; wait "$nginx_pid" 2>/dev/null || true; fi
+    nginx_pid=""
+}
+
 # A free TCP port on 127.0.0.1.
 bench_free_port() {
     python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
