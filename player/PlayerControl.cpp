@@ -1,8 +1,20 @@
 #include "player/PlayerControl.h"
 
+#include <QGuiApplication>
 #include <array>
 
+#include "player/HostFrame.h"
+#include "player/VideoSurface.h"
+
 namespace tunelark {
+namespace {
+
+// Only an X11 window id can be handed to mpv; other platforms' ids are not windows it can use.
+bool HasNativeVideo() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+}  // namespace
 
 PlayerControl::~PlayerControl() {
     Close();
@@ -10,10 +22,31 @@ PlayerControl::~PlayerControl() {
 
 QWidget* PlayerControl::Create(QWidget* parent, int x, int y, int width, int height,
                                std::optional<int32_t> borderStyle) {
-    window_ = host_.CreateActiveX(parent, kMediaPlayerClassId, x, y, width, height,
-                                  borderStyle.value_or(0));
-    control_ = host_.GetIDispatch();
-    return window_;
+    EndControl();
+    if (parent == nullptr) return nullptr;
+    // Owned by the parent from here on, like every child widget.
+    auto* frame = new HostFrame(parent, borderStyle.value_or(0), HasNativeVideo());
+    frame->setGeometry(x, y, width, height);
+    frame->show();
+    window_ = frame;
+    control_.reset(new MediaControl(frame->Surface()->VideoWindow()));
+    if (!control_->IsAlive()) {
+        control_.reset();
+        return frame;
+    }
+    events_.Fill(kMediaEventIds);
+    control_->SetEventSink(
+        [this](int32_t dispId, const EventArgs& args) { events_.Fire(dispId, args); });
+    frame->Host(control_.get());
+    return frame;
+}
+
+void PlayerControl::EndControl() {
+    events_.Clear();
+    if (!control_) return;
+    control_->SetEventSink({});
+    control_->Shutdown();
+    control_.reset();
 }
 
 MediaControl* PlayerControl::Live() const {
@@ -71,10 +104,9 @@ bool PlayerControl::Enabled(std::optional<bool> enable) {
 }
 
 void PlayerControl::Close() {
-    control_.reset();
     // mpv ends here, while its window's parent still exists: destroyed later, it would unmap a
     // window the X server had already removed with its parent.
-    host_.Release();
+    EndControl();
     if (window_) window_->close();
 }
 
@@ -126,10 +158,16 @@ bool PlayerControl::isRemote() const {
     return Live() && Live()->isRemote();
 }
 
-// Each registration names its event; the host decides whether the control has it.
+// False, with nothing changed, when the control has no event with that identifier (or there
+// is no control).
+bool PlayerControl::Advise(int32_t dispId, EventCallback callback, std::intptr_t userValue) {
+    return events_.Advise(dispId, std::move(callback), userValue);
+}
+
+// Each registration names its event; the event table decides whether the control has it.
 #define TUNELARK_EVENT_REGISTRATION(Name, id)                                   \
     bool PlayerControl::Name(EventCallback callback, std::intptr_t userValue) { \
-        return host_.AdviseEvent(id, std::move(callback), userValue);           \
+        return Advise(id, std::move(callback), userValue);                      \
     }
 TUNELARK_EVENT_REGISTRATION(OpenStateChange, kOpenStateChange)
 TUNELARK_EVENT_REGISTRATION(PlayStateChange, kPlayStateChange)

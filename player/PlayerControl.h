@@ -6,16 +6,19 @@
 #include <memory>
 #include <optional>
 
-#include "player/ControlHost.h"
+#include "player/EventTable.h"
 #include "player/MediaControl.h"
 #include "text/Text.h"
 
 namespace tunelark {
 
-// One embedded media player: its host, its host window and its control. An omitted optional
-// argument leaves the current value in place; a read-write member writes first, then returns
-// what it reads back. Before Create, after Close, or once the host window is gone, reads give
-// 0/false/empty and writes do nothing. GUI thread only.
+// One embedded media player: its host window (a child of the given parent with the border
+// style's frame), the control inside it (one mpv instance, rendering into the window on an X11
+// display and headless elsewhere) and the callbacks registered for the control's events. It
+// alone owns the control and is the one place that ends mpv, before the window mpv draws into. An
+// omitted optional argument leaves the current value in place; a read-write member writes first,
+// then returns what it reads back. Before Create, after Close, or once the host window is gone,
+// reads give 0/false/empty and writes do nothing. GUI thread only.
 //
 // URL: writing it loads and plays the address (an empty one stops); it reads the address last
 // written. Read from mpv: playState, openState, status (from its events), versionInfo,
@@ -35,8 +38,11 @@ public:
     PlayerControl(const PlayerControl&) = delete;
     PlayerControl& operator=(const PlayerControl&) = delete;
 
-    // Hosts the player in parent at x, y, width, height (border style 0 when omitted).
-    // Returns the host window, nullptr when none was made.
+    // Hosts the player in parent at x, y, width, height with the border style (0 none, 1 sunken
+    // edge, 2 raised dialog frame, 3 thin static edge, 4 sunken edge and dialog frame, 5 single
+    // line, any other none; 0 when omitted). Returns the host window (owned by the parent,
+    // deleted when closed), nullptr without a parent. A control made before is disconnected
+    // and ended first, and its registrations dropped; its window stays, empty, until closed.
     QWidget* Create(QWidget* parent, int x, int y, int width, int height,
                     std::optional<int32_t> borderStyle = {});
     // Without a value: the edge or size in the parent's coordinates. With one: moves or resizes
@@ -93,16 +99,22 @@ public:
     bool MouseUp(EventCallback callback, std::intptr_t userValue);
 
     [[nodiscard]] QWidget* Window() const { return window_; }
+    // The control while it is alive, else nullptr: for whoever follows its changes (its signals)
+    // besides the event registrations.
+    [[nodiscard]] MediaControl* Live() const;
 
 private:
     // Reads one of x, y, width, height (0..3), or changes it alone and returns 1.
     int Place(std::size_t which, std::optional<int> value);
-    // The control while it is alive, else nullptr.
-    [[nodiscard]] MediaControl* Live() const;
+    bool Advise(int32_t dispId, EventCallback callback, std::intptr_t userValue);
+    // Ends the control now and drops its registrations: mpv's video window is a child of the
+    // host window, so mpv must end before that window goes.
+    void EndControl();
 
-    ControlHost host_;
     QPointer<QWidget> window_;
-    std::shared_ptr<MediaControl> control_;
+    std::unique_ptr<MediaControl, void (*)(MediaControl*)> control_{nullptr,
+                                                                    &MediaControl::Release};
+    EventTable events_;
 };
 
 }  // namespace tunelark

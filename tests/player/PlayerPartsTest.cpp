@@ -5,11 +5,28 @@
 
 #include "player/AudioLanguage.h"
 #include "player/ClockText.h"
+#include "player/EventTable.h"
 #include "player/InputTranslation.h"
 #include "player/PlayerNumbers.h"
 
 namespace tunelark::test {
 namespace {
+
+TEST(PlayerPartsTest, TheEventTableTakesExactlyTheControlsEvents) {
+    EventTable table;
+    int32_t fired = 0;
+    const auto recorder = [&fired](int32_t tag) {
+        return [&fired, tag](std::intptr_t, const EventArgs&) { fired = tag; };
+    };
+    EXPECT_FALSE(table.Advise(kClick, recorder(1), 0));  // nothing hosted yet
+    table.Fill(kMediaEventIds);
+    ASSERT_TRUE(table.Advise(kClick, recorder(2), 0));
+    for (const int32_t id : {0, 5000, 5003, 6513, -1}) {
+        EXPECT_FALSE(table.Advise(id, recorder(99), 0)) << id;
+    }
+    table.Fire(kClick, {});
+    EXPECT_EQ(fired, 2);  // the refused registrations changed nothing
+}
 
 TEST(PlayerPartsTest, NumbersTruncateTowardZeroAndSaturate) {
     const std::pair<std::optional<double>, int32_t> cases[] = {

@@ -13,9 +13,9 @@
 #include <set>
 
 #include "MediaServer.h"
-#include "player/ControlHost.h"
 #include "player/MediaControl.h"
 #include "player/MediaState.h"
+#include "player/PlayerControl.h"
 
 namespace tunelark::test {
 namespace {
@@ -103,9 +103,9 @@ void EmbedAndGoFullScreen() {
     auto* songBox = new QGroupBox("song", &window);
     songBox->setGeometry(360, 320, 260, 120);
     songBox->show();
-    ControlHost songHost;
-    ASSERT_NE(songHost.CreateActiveX(songBox, kMediaPlayerClassId, 2, 8, 245, 104, 0), nullptr);
-    const std::shared_ptr<MediaControl> song = songHost.GetIDispatch();
+    PlayerControl songPlayer;
+    ASSERT_NE(songPlayer.Create(songBox, 2, 8, 245, 104), nullptr);
+    const QPointer<MediaControl> song = songPlayer.Live();
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(song->settings().playCount(50), 50);
     song->URL(media.Url("clip.mp3"));
@@ -113,9 +113,9 @@ void EmbedAndGoFullScreen() {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return song->Mpv().GetString("current-vo").value_or("") == "x11"; }, kWaitMs));
 
-    ControlHost host;
-    QWidget* hosted = host.CreateActiveX(box, kMediaPlayerClassId, 1, 9, 485, 240, 0);
-    const std::shared_ptr<MediaControl> control = host.GetIDispatch();
+    PlayerControl player;
+    QWidget* hosted = player.Create(box, 1, 9, 485, 240);
+    const QPointer<MediaControl> control = player.Live();
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->settings().volume(100), 100);
     EXPECT_EQ(control->settings().playCount(50), 50);  // keeps the picture moving throughout
@@ -129,8 +129,7 @@ void EmbedAndGoFullScreen() {
 
     // A real pointer over the video reaches the host (and through it the controller).
     int moves = 0;
-    ASSERT_TRUE(host.AdviseEvent(
-        kMouseMove, [&](std::intptr_t, const EventArgs&) { ++moves; }, 0));
+    ASSERT_TRUE(player.MouseMove([&](std::intptr_t, const EventArgs&) { ++moves; }, 0));
     QCursor::setPos(inWindow.center());
     QTest::qWait(100);
     QCursor::setPos(inWindow.center() + QPoint(0, 80));

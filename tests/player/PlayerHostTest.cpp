@@ -4,15 +4,15 @@
 #include <QWidget>
 
 #include "EventLog.h"
-#include "player/ControlHost.h"
 #include "player/HostFrame.h"
 #include "player/MediaControl.h"
+#include "player/PlayerControl.h"
 #include "player/VideoSurface.h"
 
 namespace tunelark::test {
 namespace {
 
-class ControlHostTest : public testing::Test {
+class PlayerHostTest : public testing::Test {
 protected:
     void SetUp() override {
         window_.resize(600, 400);
@@ -20,59 +20,64 @@ protected:
     }
 
     QWidget* Create(int32_t borderStyle = 0) {
-        return host_.CreateActiveX(&window_, kMediaPlayerClassId, 10, 20, 300, 200, borderStyle);
+        return player_.Create(&window_, 10, 20, 300, 200, borderStyle);
     }
     static VideoSurface* SurfaceOf(QWidget* hostWindow) {
         return hostWindow->findChild<VideoSurface*>();
     }
 
     QWidget window_;
-    ControlHost host_;
+    PlayerControl player_;
     EventLog log_;
 };
 
-TEST_F(ControlHostTest, HostsTheControlInAChildWindowAtThePlaceGiven) {
+TEST_F(PlayerHostTest, HostsTheControlInAChildWindowAtThePlaceGiven) {
     QWidget* hosted = Create();
     ASSERT_NE(hosted, nullptr);
     EXPECT_EQ(hosted->parentWidget(), &window_);
     EXPECT_EQ(hosted->geometry(), QRect(10, 20, 300, 200));
     EXPECT_TRUE(hosted->isVisible());
-    ASSERT_NE(host_.GetIDispatch(), nullptr);
-    EXPECT_TRUE(host_.GetIDispatch()->IsAlive());
-    EXPECT_EQ(host_.GetIDispatch(), host_.GetIDispatch());  // one control, shared
+    ASSERT_NE(player_.Live(), nullptr);
+    EXPECT_EQ(player_.Window(), hosted);
 }
 
-TEST_F(ControlHostTest, OtherClassTextsGetAWindowWithoutControl) {
-    QWidget* hosted = host_.CreateActiveX(&window_, "Shell.Explorer", 0, 0, 50, 50, 0);
-    EXPECT_NE(hosted, nullptr);
-    EXPECT_EQ(host_.GetIDispatch(), nullptr);
-    EXPECT_FALSE(host_.AdviseEvent(kClick, log_.Recorder(1), 0));
-    EXPECT_EQ(host_.CreateActiveX(nullptr, kMediaPlayerClassId, 0, 0, 50, 50, 0), nullptr);
-    EXPECT_EQ(host_.GetIDispatch(), nullptr);
+TEST_F(PlayerHostTest, WithoutAParentNothingIsHostedAndTheFormerControlEnds) {
+    Create();
+    const QPointer<MediaControl> former = player_.Live();
+    EXPECT_EQ(player_.Create(nullptr, 0, 0, 50, 50), nullptr);
+    EXPECT_EQ(player_.Live(), nullptr);
+    EXPECT_FALSE(player_.Click(log_.Recorder(1), 0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return former.isNull(); }));
 }
 
-TEST_F(ControlHostTest, AdviseEventAcceptsExactlyTheControlsEvents) {
-    EXPECT_FALSE(host_.AdviseEvent(kClick, log_.Recorder(1), 0));  // nothing hosted yet
+TEST_F(PlayerHostTest, EveryEventOfTheControlCanBeRegistered) {
+    EXPECT_FALSE(player_.Click(log_.Recorder(1), 0));  // nothing hosted yet
     QWidget* hosted = Create();
-    for (const int32_t id : kMediaEventIds) {
-        EXPECT_TRUE(host_.AdviseEvent(id, log_.Recorder(id), 0)) << id;
+    using Registration = bool (PlayerControl::*)(EventCallback, std::intptr_t);
+    const Registration all[] = {
+        &PlayerControl::OpenStateChange, &PlayerControl::PlayStateChange,
+        &PlayerControl::AudioLanguageChange, &PlayerControl::StatusChange,
+        &PlayerControl::Buffering, &PlayerControl::Error, &PlayerControl::PositionChange,
+        &PlayerControl::CdromMediaChange, &PlayerControl::MediaError,
+        &PlayerControl::PlayerReconnect, &PlayerControl::DoubleClick, &PlayerControl::KeyDown,
+        &PlayerControl::KeyPress, &PlayerControl::KeyUp, &PlayerControl::MouseDown,
+        &PlayerControl::MouseMove, &PlayerControl::MouseUp, &PlayerControl::Click};
+    for (const Registration registration : all) {
+        EXPECT_TRUE((player_.*registration)(log_.Recorder(99), 0));
     }
-    for (const int32_t id : {0, 5000, 5003, 6513, -1}) {
-        EXPECT_FALSE(host_.AdviseEvent(id, log_.Recorder(99), 0)) << id;
-    }
-    // The refused registrations changed nothing: a click still reaches the one for 6505.
+    ASSERT_TRUE(player_.Click(log_.Recorder(kClick), 0));
+    // Each registration reached its own event: a click reaches the last one for 6505 only.
     QTest::mouseClick(SurfaceOf(hosted), Qt::LeftButton);
     EXPECT_EQ(log_.Of(kClick).size(), 1u);
-    EXPECT_TRUE(log_.Of(99).empty());
 }
 
-TEST_F(ControlHostTest, EventsReachTheCallbackWithTheUserValueFirst) {
+TEST_F(PlayerHostTest, EventsReachTheCallbackWithTheUserValueFirst) {
     QWidget* hosted = Create();
-    ASSERT_TRUE(host_.AdviseEvent(kClick, log_.Recorder(kClick), 41));
-    ASSERT_TRUE(host_.AdviseEvent(kMouseDown, log_.Recorder(kMouseDown), 42));
-    ASSERT_TRUE(host_.AdviseEvent(kKeyDown, log_.Recorder(kKeyDown), 43));
-    ASSERT_TRUE(host_.AdviseEvent(kKeyPress, log_.Recorder(kKeyPress), 44));
-    ASSERT_TRUE(host_.AdviseEvent(kKeyUp, log_.Recorder(kKeyUp), 45));
+    ASSERT_TRUE(player_.Click(log_.Recorder(kClick), 41));
+    ASSERT_TRUE(player_.MouseDown(log_.Recorder(kMouseDown), 42));
+    ASSERT_TRUE(player_.KeyDown(log_.Recorder(kKeyDown), 43));
+    ASSERT_TRUE(player_.KeyPress(log_.Recorder(kKeyPress), 44));
+    ASSERT_TRUE(player_.KeyUp(log_.Recorder(kKeyUp), 45));
     VideoSurface* surface = SurfaceOf(hosted);
 
     QTest::mouseClick(surface, Qt::LeftButton, Qt::ShiftModifier, QPoint(30, 40));
@@ -88,38 +93,37 @@ TEST_F(ControlHostTest, EventsReachTheCallbackWithTheUserValueFirst) {
     EXPECT_EQ(log_.Of(kKeyUp)[0].userValue, 45);
 }
 
-TEST_F(ControlHostTest, ALaterRegistrationReplacesTheEarlierOne) {
+TEST_F(PlayerHostTest, ALaterRegistrationReplacesTheEarlierOne) {
     QWidget* hosted = Create();
-    ASSERT_TRUE(host_.AdviseEvent(kClick, log_.Recorder(1), 10));
-    ASSERT_TRUE(host_.AdviseEvent(kClick, log_.Recorder(2), 20));
+    ASSERT_TRUE(player_.Click(log_.Recorder(1), 10));
+    ASSERT_TRUE(player_.Click(log_.Recorder(2), 20));
     QTest::mouseClick(SurfaceOf(hosted), Qt::LeftButton);
     EXPECT_TRUE(log_.Of(1).empty());
     ASSERT_EQ(log_.Of(2).size(), 1u);
     EXPECT_EQ(log_.Of(2)[0].userValue, 20);
 }
 
-TEST_F(ControlHostTest, ASecondControlDisconnectsAndEndsTheFirst) {
+TEST_F(PlayerHostTest, ASecondControlDisconnectsAndEndsTheFirst) {
     QWidget* first = Create();
-    const std::shared_ptr<MediaControl> firstControl = host_.GetIDispatch();
-    ASSERT_TRUE(host_.AdviseEvent(kClick, log_.Recorder(1), 0));
+    const QPointer<MediaControl> firstControl = player_.Live();
+    ASSERT_TRUE(player_.Click(log_.Recorder(1), 0));
 
     QWidget* second = Create();
     ASSERT_NE(second, first);
-    EXPECT_NE(host_.GetIDispatch(), firstControl);
-    EXPECT_FALSE(firstControl->IsAlive());
-    EXPECT_EQ(firstControl->settings().volume(100), 0);
+    EXPECT_NE(player_.Live(), firstControl.data());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firstControl.isNull(); }));
     QTest::mouseClick(SurfaceOf(first), Qt::LeftButton);
     EXPECT_TRUE(log_.calls.empty());
 
     // The new control starts with no registrations of its own.
     QTest::mouseClick(SurfaceOf(second), Qt::LeftButton);
     EXPECT_TRUE(log_.calls.empty());
-    ASSERT_TRUE(host_.AdviseEvent(kClick, log_.Recorder(2), 0));
+    ASSERT_TRUE(player_.Click(log_.Recorder(2), 0));
     QTest::mouseClick(SurfaceOf(second), Qt::LeftButton);
     EXPECT_EQ(log_.Of(2).size(), 1u);
 }
 
-TEST_F(ControlHostTest, BorderStylesBecomeTheFrame) {
+TEST_F(PlayerHostTest, BorderStylesBecomeTheFrame) {
     struct Case {
         int32_t style;
         BorderEdges edges;
