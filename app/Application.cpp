@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/DesktopSession.h"
 #include "app/QtUi.h"
+#include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "app/WindowFont.h"
 #include "app/WindowParts.h"
@@ -20,7 +22,7 @@ constexpr std::chrono::seconds kWorkerGrace{3};
 
 constexpr int kEndedEarly = 1;
 
-int RunWindow(QApplication& application) {
+int RunWindow(QApplication& application, const std::optional<QDBusConnection>& bus) {
     QtUi ui;
     // The window and what its commands share; they go in reverse order after the exit below.
     WindowParts parts(ui);
@@ -38,6 +40,8 @@ int RunWindow(QApplication& application) {
     int status = kEndedEarly;
     if (startup.OnWindowCreated()) {
         window.show();
+        std::optional<DesktopSession> desktop;
+        if (bus) desktop.emplace(*bus, parts);
         status = QApplication::exec();
     }
     if (!state.Shutdown(kWorkerGrace)) {
@@ -51,12 +55,27 @@ int RunWindow(QApplication& application) {
 
 }  // namespace
 
-int RunApplication(int argc, char** argv) {
+int RunApplication(int argc, char** argv, const BeforeWindow& beforeWindow) {
     QApplication application(argc, argv);
+    std::optional<QDBusConnection> bus = SessionBus();
+    if (bus) {
+        switch (ClaimInstance(*bus)) {
+            case InstanceClaim::First:
+                break;
+            case InstanceClaim::Handed:
+                return 0;
+            case InstanceClaim::Silent:
+                std::fprintf(stderr, "tunelark: another instance runs but does not answer\n");
+                return kEndedEarly;
+        }
+    }
+    if (beforeWindow) {
+        if (const std::optional<int> status = beforeWindow()) return *status;
+    }
     // libmpv refuses to start under a locale whose decimal point is not ".".
     std::setlocale(LC_NUMERIC, "C");
     InstallFontSubstitution();
-    return RunWindow(application);
+    return RunWindow(application, bus);
 }
 
 }  // namespace tunelark

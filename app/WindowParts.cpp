@@ -14,8 +14,10 @@ bool ProcessState::Shutdown(std::chrono::milliseconds limit) {
 WindowParts::WindowParts(Ui& ui)
     : window_(state_.results, state_.qualities),
       services_(window_, state_, ui),
+      folders_(ui),
       catalog_(std::make_unique<CatalogCommandSet>(state_.results, state_.qualities, services_,
-                                                   state_.workers)),
+                                                   state_.workers, tunelark::Services(),
+                                                   DownloadSettings{}, &downloads_)),
       commands_(window_, ui, *catalog_) {}
 
 }  // namespace tunelark

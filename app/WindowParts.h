@@ -3,6 +3,8 @@
 #include <chrono>
 #include <memory>
 
+#include "app/DesktopDownloads.h"
+#include "app/FolderOpener.h"
 #include "app/MainWindow.h"
 #include "app/SkinEngine.h"
 #include "app/Ui.h"
@@ -55,11 +57,18 @@ public:
 
     [[nodiscard]] ProcessState& State() { return state_; }
     [[nodiscard]] MainWindow& Window() { return window_; }
+    [[nodiscard]] WindowServices& Services() { return services_; }
+    // The downloads as a whole, for the desktop's notices and launcher.
+    [[nodiscard]] DesktopDownloads& Downloads() { return downloads_; }
+    // "打开所在文件夹", for whatever shows a saved file.
+    [[nodiscard]] FolderOpener& Folders() { return folders_; }
 
 private:
     ProcessState state_;
     MainWindow window_;
     WindowServices services_;
+    FolderOpener folders_;
+    DesktopDownloads downloads_;  // told by the catalogue's downloads: goes after it
     // Writes the state's lists, runs its threads through the state's workers, plays and copies
     // through the services, and owns the downloader.
     std::unique_ptr<CatalogCommands> catalog_;

@@ -12,20 +12,25 @@ WindowServices::WindowServices(MainWindow& window, ProcessState& state, Ui& ui)
 
 // Called from a worker: the players belong to this object's (the GUI) thread. A call still
 // queued when this object goes is dropped with it.
-void WindowServices::PlaySong(const Text& address) {
-    QMetaObject::invokeMethod(this, std::bind_front(&WindowServices::PlaySongHere, this, address),
-                              Qt::QueuedConnection);
+void WindowServices::PlaySong(const Text& address, const MediaTags& tags) {
+    QMetaObject::invokeMethod(
+        this,
+        std::bind_front(&WindowServices::Play, this, std::ref(state_.songPlayer),
+                        std::ref(state_.mvPlayer), address, tags),
+        Qt::QueuedConnection);
+}
+
+void WindowServices::PlayMv(const Text& address, const MediaTags& tags) {
+    Play(state_.mvPlayer, state_.songPlayer, address, tags);
 }
 
 // Two players never sound at once: the one starting pauses the other.
-void WindowServices::PlaySongHere(const Text& address) {
-    state_.mvPlayer.Controls().pause();
-    (void)state_.songPlayer.URL(address);
-}
-
-void WindowServices::PlayMv(const Text& address) {
-    state_.songPlayer.Controls().pause();
-    (void)state_.mvPlayer.URL(address);
+void WindowServices::Play(PlayerControl& player, PlayerControl& other, const Text& address,
+                          const MediaTags& tags) {
+    other.Controls().pause();
+    (void)player.URL(address);
+    playing_ = {.player = &player, .tags = tags, .serial = playing_.serial + 1};
+    emit playingChanged();
 }
 
 void WindowServices::MvFullScreen() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,9 @@ int main(int argc, char** argv) {
 
     tunelark::PreparePlatform();
     std::unique_ptr<tunelark::DemoStandIn> standIn;
-    if (demo) {
+    // Only once this process is the one to show the window: a second start starts nothing.
+    const auto startStandIn = [demo, &standIn]() -> std::optional<int> {
+        if (!demo) return std::nullopt;
         const auto program = tunelark::FindStandIn(TUNELARK_STANDIN_RELATIVE);
         std::string problem = "tunelark-standin is not installed beside tunelark";
         if (!program.empty()) standIn = tunelark::DemoStandIn::Start(program, problem);
@@ -71,11 +74,12 @@ int main(int argc, char** argv) {
         }
         standIn->PointServicesHere();
         std::fprintf(stderr, "tunelark: demo services on %s\n", standIn->Base().c_str());
-    }
+        return std::nullopt;
+    };
     // Once, before any thread can make a request.
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    const int status =
-        tunelark::RunApplication(static_cast<int>(qtArguments.size() - 1), qtArguments.data());
+    const int status = tunelark::RunApplication(static_cast<int>(qtArguments.size() - 1),
+                                                qtArguments.data(), startStandIn);
     curl_global_cleanup();
     return status;
 }

@@ -7,7 +7,7 @@ namespace tunelark {
 
 CatalogCommandSet::CatalogCommandSet(RowList& results, RowList& qualities, CatalogWindow& window,
                                      WorkerThreads& workers, const ServiceConfig& services,
-                                     const DownloadSettings& downloads)
+                                     const DownloadSettings& downloads, DownloadWatch* watch)
     : results_(results),
       qualities_(qualities),
       window_(window),
@@ -16,7 +16,13 @@ CatalogCommandSet::CatalogCommandSet(RowList& results, RowList& qualities, Catal
       session_(results),
       songProgress_(results, SongColumn::kStatus),
       mvProgress_(qualities, MvQualityColumn::kStatus),
-      downloader_(downloads) {}
+      downloader_(downloads) {
+    if (watch) tally_.emplace(*watch);
+}
+
+DownloadTally* CatalogCommandSet::Tally() {
+    return tally_ ? &*tally_ : nullptr;
+}
 
 void CatalogCommandSet::SearchMusic(const CommandInputs& inputs) {
     Search(SearchMode::Music, inputs.keyword);
@@ -36,8 +42,8 @@ void CatalogCommandSet::Search(SearchMode mode, const Text& keyword) {
 void CatalogCommandSet::ListenOnline() {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
     workers_.Start([this, row](std::stop_token stop) {
-        const auto play = [this, &stop](const Text& address) {
-            if (!stop.stop_requested()) window_.PlaySong(address);
+        const auto play = [this, &stop, &row](const Text& address) {
+            if (!stop.stop_requested()) window_.PlaySong(address, ResultRowTags(row.cells));
         };
         if (!stop.stop_requested()) (void)tunelark::ListenOnline(results_, row, play, services_);
     });
@@ -45,7 +51,7 @@ void CatalogCommandSet::ListenOnline() {
 
 void CatalogCommandSet::DownloadSong(const CommandInputs& inputs) {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
-    DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &songProgress_, {}};
+    DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &songProgress_, {}, Tally()};
     workers_.Start([this, row, target = std::move(target)](std::stop_token stop) {
         if (!stop.stop_requested()) (void)StartSongDownload(results_, row, target, services_);
     });
@@ -61,7 +67,7 @@ void CatalogCommandSet::ResolveMvAddresses() {
 
 void CatalogCommandSet::DownloadMv(const CommandInputs& inputs) {
     const TakenRow row = TakeSelectedRow(qualities_, MvQualityColumn::kCount);
-    DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &mvProgress_, {}};
+    DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &mvProgress_, {}, Tally()};
     MediaTags tags = mvTags_.Find(row.id);
     // The downloader's start probes the address: a network wait, so not on the GUI thread.
     workers_.Start(
@@ -71,7 +77,8 @@ void CatalogCommandSet::DownloadMv(const CommandInputs& inputs) {
 }
 
 void CatalogCommandSet::PreviewMv() {
-    window_.PlayMv(SelectedQualityAddress());
+    const TakenRow row = TakeSelectedRow(qualities_, MvQualityColumn::kCount);
+    window_.PlayMv(row.Cell(MvQualityColumn::kAddress), mvTags_.Find(row.id));
     window_.ShowMvPage();
 }
 

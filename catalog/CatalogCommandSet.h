@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include "catalog/CatalogCommands.h"
 #include "catalog/CatalogSearch.h"
+#include "catalog/DownloadTally.h"
 #include "catalog/RowStatus.h"
 #include "catalog/RowTags.h"
 #include "catalog/SearchSession.h"
@@ -21,7 +24,7 @@ class CatalogCommandSet final : public CatalogCommands {
 public:
     CatalogCommandSet(RowList& results, RowList& qualities, CatalogWindow& window,
                       WorkerThreads& workers, const ServiceConfig& services = Services(),
-                      const DownloadSettings& downloads = {});
+                      const DownloadSettings& downloads = {}, DownloadWatch* watch = nullptr);
     CatalogCommandSet(const CatalogCommandSet&) = delete;
     CatalogCommandSet& operator=(const CatalogCommandSet&) = delete;
 
@@ -39,6 +42,7 @@ public:
 private:
     void Search(SearchMode mode, const Text& keyword);
     [[nodiscard]] Text SelectedQualityAddress() const;
+    [[nodiscard]] DownloadTally* Tally();
 
     RowList& results_;
     RowList& qualities_;
@@ -49,6 +53,7 @@ private:
     RowProgress songProgress_;
     RowProgress mvProgress_;
     MvTagBook mvTags_;  // the singer and title each quality row's file is tagged with
+    std::optional<DownloadTally> tally_;  // when someone watches the downloads
     // Last, so that it goes first: its jobs report into the progress writers above.
     MultiPartDownloader downloader_;
 };

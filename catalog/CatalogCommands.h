@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tags/MediaTags.h"
 #include "text/Text.h"
 
 namespace tunelark {
@@ -46,9 +47,9 @@ public:
 
     // Plays an address in the song player or the MV player; nothing when that player could not
     // be made. PlaySong comes from the listening worker: the window carries it out later, on its
-    // own thread, and drops it once the window is gone.
-    virtual void PlaySong(const Text& address) = 0;
-    virtual void PlayMv(const Text& address) = 0;
+    // own thread, and drops it once the window is gone. `tags` name what plays (from the row).
+    virtual void PlaySong(const Text& address, const MediaTags& tags) = 0;
+    virtual void PlayMv(const Text& address, const MediaTags& tags) = 0;
     // The MV player full screen.
     virtual void MvFullScreen() = 0;
     // Selects the "MV在线" page.

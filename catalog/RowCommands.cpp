@@ -9,16 +9,18 @@
 namespace tunelark {
 namespace {
 
-// The row's own progress, the observer, and `onFailure` for a failed job.
+// The row's own progress, the observer, the tally, and `onFailure` for a failed job.
 ProgressCallback RowCallback(const TakenRow& row, const DownloadTarget& target,
-                             std::function<void()> onFailure) {
+                             std::function<void()> onFailure, uint64_t tallyKey) {
     ProgressCallback toRow = target.progress ? target.progress->ForRowId(row.id) : nullptr;
-    return [toRow = std::move(toRow), observer = target.observer, onFailure = std::move(onFailure)](
-               int32_t job, int32_t status, int64_t total, int64_t done) {
-        if (toRow) toRow(job, status, total, done);
-        if (status == kReportFailed && onFailure) onFailure();
-        if (observer) observer(job, status, total, done);
-    };
+    return
+        [toRow = std::move(toRow), observer = target.observer, onFailure = std::move(onFailure),
+         tally = target.tally, tallyKey](int32_t job, int32_t status, int64_t total, int64_t done) {
+            if (toRow) toRow(job, status, total, done);
+            if (status == kReportFailed && onFailure) onFailure();
+            if (observer) observer(job, status, total, done);
+            if (tally) tally->Report(tallyKey, status, total, done);
+        };
 }
 
 // Tags the complete file before it takes its name. What the tagging finds changes nothing
@@ -32,13 +34,17 @@ int32_t Start(RowList& list, const TakenRow& row, int32_t statusColumn, const Te
               Text path, const DownloadTarget& target, const std::function<void()>& onFailure,
               const MediaTags& tags) {
     int32_t job = -1;
+    const uint64_t tallyKey = target.tally ? target.tally->Begin(path) : 0;
     if (target.downloader && !target.folder.empty() && !address.empty()) {
-        job = target.downloader->Start(address, path, 1, RowCallback(row, target, onFailure), 1,
-                                       Tagging(tags));
+        job = target.downloader->Start(
+            address, path, 1, RowCallback(row, target, onFailure, tallyKey), 1, Tagging(tags));
     }
     if (job < 0) {
         list.SetCellOfRow(row.id, statusColumn, Text(kDownloadFailedText));
         if (onFailure) onFailure();
+        // Without an address the resolve failed; the downloader keeps its reasons to itself.
+        if (target.tally)
+            target.tally->Abandon(tallyKey, address.empty() ? Text(kResolveFailedText) : Text{});
     }
     return job;
 }

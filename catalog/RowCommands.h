@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "catalog/DownloadTally.h"
 #include "catalog/MediaAddresses.h"
 #include "catalog/RowStatus.h"
 #include "catalog/RowTags.h"
@@ -50,6 +51,7 @@ struct DownloadTarget {
     MultiPartDownloader* downloader = nullptr;
     RowProgress* progress = nullptr;  // writes the status cell of the row the download came from
     ProgressCallback observer;        // also told every report (optional)
+    DownloadTally* tally = nullptr;   // counts the download with the others (optional)
 };
 
 // "立即下载" on a taken result row (meant for a worker thread): obtains the row's address

@@ -46,6 +46,8 @@ void MediaControl::ObserveProperties() {
     mpv_.Observe("fullscreen", MPV_FORMAT_FLAG);
     mpv_.Observe("time-pos", MPV_FORMAT_DOUBLE);
     mpv_.Observe("aid", MPV_FORMAT_INT64);
+    mpv_.Observe("volume", MPV_FORMAT_DOUBLE);
+    mpv_.Observe("duration", MPV_FORMAT_DOUBLE);
 }
 
 void MediaControl::Fire(int32_t dispId, const EventArgs& args) const {

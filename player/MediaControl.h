@@ -99,6 +99,11 @@ public:
 signals:
     // The user or a write asked for (or left) full screen; the hosting window carries it out.
     void fullScreenChanged(bool fullScreen);
+    // Something a remote controller shows may have changed: the state, the media, its
+    // duration or the volume. Playback moving on by itself is no change.
+    void changed();
+    // A jump (a seek, or a write of the position) has landed.
+    void seeked();
 
 private:
     void Load(bool paused);

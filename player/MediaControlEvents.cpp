@@ -81,6 +81,7 @@ void MediaControl::HandleSeekDone() {
     seekFrom_.reset();
     lastPosition_ = mpv_.GetDouble("time-pos").value_or(lastPosition_);
     Fire(kPositionChange, {from, lastPosition_});
+    emit seeked();
 }
 
 void MediaControl::HandleAudioTrack() {
@@ -115,6 +116,9 @@ void MediaControl::HandleProperty(const mpv_event_property& property) {
         if (track && audioTrack_ && track != audioTrack_) HandleAudioTrack();
         audioTrack_ = track;
         return;
+    } else if (name == "volume" || name == "duration") {
+        emit changed();
+        return;
     } else if (name == "fullscreen") {
         if (flag() == fullScreen_) return;
         fullScreen_ = flag();
@@ -125,6 +129,8 @@ void MediaControl::HandleProperty(const mpv_event_property& property) {
 }
 
 void MediaControl::Publish() {
+    // First: a callback below may close the player and with it this object.
+    emit changed();
     const int32_t play = PlayStateOf(state_);
     const int32_t open = OpenStateOf(state_);
     const Text line = StatusOf(state_);

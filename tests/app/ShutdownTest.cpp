@@ -31,8 +31,8 @@ void ServeSlowFile(httplib::Server& routes) {
 // Plays nothing: only the download matters here.
 class NoWindow final : public CatalogWindow {
 public:
-    void PlaySong(const Text&) override {}
-    void PlayMv(const Text&) override {}
+    void PlaySong(const Text&, const MediaTags&) override {}
+    void PlayMv(const Text&, const MediaTags&) override {}
     void MvFullScreen() override {}
     void ShowMvPage() override {}
     void SetClipboard(const Text&) override {}

@@ -38,14 +38,14 @@ TEST(WindowServices, TheStartingPlayerPausesTheOtherSoTwoNeverSoundAtOnce) {
     (void)state.mvPlayer.Create(window.Mv().mvPlayer, 1, 9, 485, 240);
     (void)state.songPlayer.Create(window.Main().songPlayer, 2, 8, 245, 104);
 
-    services.PlaySong(media.Url("clip.mp3"));
+    services.PlaySong(media.Url("clip.mp3"), {});
     ASSERT_TRUE(WaitForPlayState(state.songPlayer, kPlayPlaying));
 
-    services.PlayMv(media.Url("clip.mp4"));
+    services.PlayMv(media.Url("clip.mp4"), {});
     ASSERT_TRUE(WaitForPlayState(state.mvPlayer, kPlayPlaying));
     EXPECT_TRUE(WaitForPlayState(state.songPlayer, kPlayPaused));
 
-    services.PlaySong(media.Url("clip.mp3"));
+    services.PlaySong(media.Url("clip.mp3"), {});
     ASSERT_TRUE(WaitForPlayState(state.songPlayer, kPlayPlaying));
     EXPECT_TRUE(WaitForPlayState(state.mvPlayer, kPlayPaused));
 
