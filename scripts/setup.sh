@@ -20,6 +20,8 @@ packages=(
     clang-format
     # input for the window tests that drive the real program
     xdotool
+    # the desktop tests: a private session bus and real clients of the program's services
+    dbus-daemon dbus-bin playerctl dunst
 )
 packages+=("$@")
 

@@ -54,14 +54,24 @@ TEST_F(PlayerHostTest, EveryEventOfTheControlCanBeRegistered) {
     EXPECT_FALSE(player_.Click(log_.Recorder(1), 0));  // nothing hosted yet
     QWidget* hosted = Create();
     using Registration = bool (PlayerControl::*)(EventCallback, std::intptr_t);
-    const Registration all[] = {
-        &PlayerControl::OpenStateChange, &PlayerControl::PlayStateChange,
-        &PlayerControl::AudioLanguageChange, &PlayerControl::StatusChange,
-        &PlayerControl::Buffering, &PlayerControl::Error, &PlayerControl::PositionChange,
-        &PlayerControl::CdromMediaChange, &PlayerControl::MediaError,
-        &PlayerControl::PlayerReconnect, &PlayerControl::DoubleClick, &PlayerControl::KeyDown,
-        &PlayerControl::KeyPress, &PlayerControl::KeyUp, &PlayerControl::MouseDown,
-        &PlayerControl::MouseMove, &PlayerControl::MouseUp, &PlayerControl::Click};
+    const Registration all[] = {&PlayerControl::OpenStateChange,
+                                &PlayerControl::PlayStateChange,
+                                &PlayerControl::AudioLanguageChange,
+                                &PlayerControl::StatusChange,
+                                &PlayerControl::Buffering,
+                                &PlayerControl::Error,
+                                &PlayerControl::PositionChange,
+                                &PlayerControl::CdromMediaChange,
+                                &PlayerControl::MediaError,
+                                &PlayerControl::PlayerReconnect,
+                                &PlayerControl::DoubleClick,
+                                &PlayerControl::KeyDown,
+                                &PlayerControl::KeyPress,
+                                &PlayerControl::KeyUp,
+                                &PlayerControl::MouseDown,
+                                &PlayerControl::MouseMove,
+                                &PlayerControl::MouseUp,
+                                &PlayerControl::Click};
     for (const Registration registration : all) {
         EXPECT_TRUE((player_.*registration)(log_.Recorder(99), 0));
     }
