@@ -82,6 +82,10 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds limi
     }
 }
 
+void ChildProcess::Signal(int signal) const {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
 std::optional<int> ChildProcess::Wait(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (pid_ > 0) {

@@ -19,6 +19,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     [[nodiscard]] bool Started() const { return pid_ > 0; }
+    [[nodiscard]] int Pid() const { return pid_; }
+    // Sends the signal (SIGKILL, SIGSTOP, ...); a killed child is reaped by Wait or at the end.
+    void Signal(int signal) const;
     // The next line of its standard output, or nothing once `limit` has passed.
     [[nodiscard]] std::optional<std::string> ReadLine(std::chrono::milliseconds limit);
     // Its exit status once it has ended within `limit`; -1 for a signal, nothing when running.

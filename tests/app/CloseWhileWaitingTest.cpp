@@ -13,6 +13,7 @@
 
 #include "tests/app/ChildProcess.h"
 #include "tests/app/SilentAddressServices.h"
+#include "tests/app/VirtualScreen.h"
 #include "tests/app/X11Windows.h"
 
 namespace tunelark {
@@ -51,27 +52,10 @@ void AddSearchRoutes(httplib::Server& routes) {
     });
 }
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 class CloseWhileWaiting : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
-        if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "no xdotool";
-        xvfb_ = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0",
-                                     "800x600x24", "-nolisten", "tcp"},
-            std::map<std::string, std::string>{});
-        const auto number = xvfb_->ReadLine(10s);
-        ASSERT_TRUE(number.has_value()) << "Xvfb did not start";
-        display_ = ":" + *number;
+        if (!screen_.Ready()) GTEST_SKIP() << "no Xvfb or xdotool";
         drive_ = std::filesystem::temp_directory_path() /
                  ("tunelark-close-" + std::to_string(::getpid()));
         std::filesystem::create_directories(drive_);
@@ -81,53 +65,28 @@ protected:
         if (!drive_.empty()) std::filesystem::remove_all(drive_, error);
     }
 
-    // Input as a user gives it, through the X server's test extension.
-    void Input(const std::vector<std::string>& arguments) const {
-        std::vector<std::string> command = {"/usr/bin/xdotool"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        test::ChildProcess tool(command, {{"DISPLAY", display_}});
-        EXPECT_EQ(tool.Wait(10s), 0) << arguments.front();
-    }
-    // Places are the window's (left 50, top 50, no frame without a window manager) plus the
-    // controls' places on the tab control.
-    void Click(int x, int y, const char* button = "1") const {
-        Input({"mousemove", std::to_string(50 + x), std::to_string(50 + y), "click", button});
-    }
-
-    std::unique_ptr<test::ChildProcess> xvfb_;
-    std::string display_;
+    test::VirtualScreen screen_;
     std::filesystem::path drive_;
 };
 
 TEST_P(CloseWhileWaiting, ClosingTheWindowEndsTheProgramAtOnce) {
     const bool mv = GetParam();
     test::SilentAddressServices services(AddSearchRoutes);
-    test::ChildProcess app({TUNELARK_APP_PATH}, {{"DISPLAY", display_},
-                                                 {"QT_QPA_PLATFORM", "xcb"},
-                                                 {"TUNELARK_MUSIC_BASE", services.Base()},
-                                                 {"TUNELARK_MV_BASE", services.Base()},
-                                                 {"TUNELARK_UPDATE_BASE", services.Base()},
-                                                 {"TUNELARK_PROBE_URL", services.Base() + "/probe"},
-                                                 {"TUNELARK_DRIVE_ROOT", drive_.string()}});
+    test::ChildProcess app({TUNELARK_APP_PATH},
+                           test::ProgramEnvironment(screen_.Display(), services.Base(), drive_));
     ASSERT_TRUE(app.Started());
-    test::X11Windows windows(display_);
+    test::X11Windows windows(screen_.Display());
     ASSERT_TRUE(windows.Connected());
     const unsigned long window = windows.WaitForWindow("TunelarkV1.0.0", 20s);
     ASSERT_NE(window, 0u) << "no window appeared";
     std::this_thread::sleep_for(1s);  // the players get going
 
     if (mv) {
-        Click(581, 50);  // "组合框1": open it and pick "MV"
-        Input({"key", "Down", "Return"});
+        screen_.Click(581, 50);  // "组合框1": open it and pick "MV"
+        screen_.Input({"key", "Down", "Return"});
     }
-    Click(640, 51);                       // "搜索"
-    std::this_thread::sleep_for(1500ms);  // the rows arrive and are shown
-    // The first row of the result list, then its menu's first item ("在线试听" / "解析下载地址").
-    Click(100, 55);
-    Click(100, 55, "3");
-    std::this_thread::sleep_for(500ms);
-    Input({"mousemove_relative", "--", "20", "10", "click", "1"});
-    ASSERT_TRUE(WaitUntil([&] { return services.Requests() > 0; }, 10s))
+    screen_.SearchAndChooseFirstRow(0);
+    ASSERT_TRUE(test::WaitUntil([&] { return services.Requests() > 0; }, 10s))
         << "the address request never went out";
 
     windows.AskToClose(window);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "tests/app/ChildProcess.h"
+#include "tests/app/VirtualScreen.h"
 #include "tests/app/X11Windows.h"
 
 namespace tunelark {
@@ -32,12 +33,9 @@ private:
 };
 
 TEST(Smoke, TheAppStartsAgainstTheStandInShowsItsWindowAndEndsCleanlyWhenClosed) {
-    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
-    test::ChildProcess server(
-        {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {});
-    const auto displayNumber = server.ReadLine(10s);
-    ASSERT_TRUE(displayNumber.has_value()) << "Xvfb did not start";
-    const std::string display = ":" + *displayNumber;
+    const test::VirtualScreen screen;
+    if (!screen.Ready()) GTEST_SKIP() << "no Xvfb or xdotool";
+    const std::string& display = screen.Display();
 
     test::ChildProcess standIn({TUNELARK_STANDIN_PATH, "--port", "0"}, {});
     const std::optional<std::string> line = standIn.ReadLine(60s);
@@ -46,13 +44,8 @@ TEST(Smoke, TheAppStartsAgainstTheStandInShowsItsWindowAndEndsCleanlyWhenClosed)
     const std::string base = line->substr(prefix.size());
 
     TemporaryFolder drive;
-    test::ChildProcess app({TUNELARK_APP_PATH}, {{"DISPLAY", display},
-                                                 {"QT_QPA_PLATFORM", "xcb"},
-                                                 {"TUNELARK_MUSIC_BASE", base},
-                                                 {"TUNELARK_MV_BASE", base},
-                                                 {"TUNELARK_UPDATE_BASE", base},
-                                                 {"TUNELARK_PROBE_URL", base + "/probe"},
-                                                 {"TUNELARK_DRIVE_ROOT", drive.Path().string()}});
+    test::ChildProcess app({TUNELARK_APP_PATH},
+                           test::ProgramEnvironment(display, base, drive.Path().string()));
     ASSERT_TRUE(app.Started());
     test::X11Windows windows(display);
     ASSERT_TRUE(windows.Connected());

@@ -1,5 +1,6 @@
 #include "tests/app/X11Windows.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <thread>
@@ -91,6 +92,47 @@ void X11Windows::AskToClose(unsigned long window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
+}
+
+}  // namespace tunelark::test
+
+namespace tunelark::test {
+
+void X11Windows::FocusRoot() {
+    Display* display = connection_->display;
+    if (!display) return;
+    XSetInputFocus(display, DefaultRootWindow(display), RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+}
+
+unsigned long X11Windows::OpenWindow(const std::string& name) {
+    Display* display = connection_->display;
+    if (!display) return 0;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 300, 300, 200,
+                                              100, 0, 0, WhitePixel(display, 0));
+    XStoreName(display, window, name.c_str());
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+unsigned long X11Windows::ActiveWindow() {
+    Display* display = connection_->display;
+    if (!display) return 0;
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    unsigned long window = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &left, &data) == Success &&
+        data) {
+        if (count == 1 && format == 32) window = *reinterpret_cast<unsigned long*>(data);
+        XFree(data);
+    }
+    return window;
 }
 
 }  // namespace tunelark::test

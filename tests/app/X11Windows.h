@@ -21,6 +21,13 @@ public:
                                               std::chrono::milliseconds limit);
     // Sends WM_DELETE_WINDOW.
     void AskToClose(unsigned long window);
+    // Gives the keyboard to the root window, away from every program's window, as when the
+    // user works elsewhere (without a window manager).
+    void FocusRoot();
+    // Maps a plain top-level window of this client with the given name.
+    unsigned long OpenWindow(const std::string& name);
+    // The window manager's active window (_NET_ACTIVE_WINDOW); 0 when none is set.
+    [[nodiscard]] unsigned long ActiveWindow();
 
 private:
     struct Connection;

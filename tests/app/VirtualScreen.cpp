@@ -1,0 +1,77 @@
+#include "tests/app/VirtualScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace tunelark::test {
+
+using namespace std::chrono_literals;
+
+VirtualScreen::VirtualScreen() {
+    if (!std::filesystem::exists("/usr/bin/Xvfb") || !std::filesystem::exists("/usr/bin/xdotool"))
+        return;
+    server_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24",
+                                 "-nolisten", "tcp"},
+        std::map<std::string, std::string>{});
+    if (const auto number = server_->ReadLine(10s)) display_ = ":" + *number;
+}
+
+bool VirtualScreen::StartWindowManager() {
+    if (!std::filesystem::exists("/usr/bin/openbox")) return false;
+    windowManager_ =
+        std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/openbox"},
+                                       std::map<std::string, std::string>{{"DISPLAY", display_}});
+    std::this_thread::sleep_for(1s);  // it takes over the screen before windows are mapped
+    return true;
+}
+
+void VirtualScreen::Input(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> command = {"/usr/bin/xdotool"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess tool(command, {{"DISPLAY", display_}});
+    EXPECT_EQ(tool.Wait(10s), 0) << arguments.front();
+}
+
+void VirtualScreen::Click(int x, int y, const char* button) const {
+    Input({"mousemove", std::to_string(50 + x), std::to_string(50 + y), "click", button});
+}
+
+void VirtualScreen::SearchAndChooseFirstRow(int item) const {
+    Click(640, 51);                       // "搜索"
+    std::this_thread::sleep_for(1500ms);  // the rows arrive and are shown
+    Click(100, 55);
+    Click(100, 55, "3");
+    std::this_thread::sleep_for(500ms);
+    Input({"mousemove_relative", "--", "20", std::to_string(10 + 22 * item), "click", "1"});
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+std::map<std::string, std::string> ProgramEnvironment(const std::string& display,
+                                                      const std::string& base,
+                                                      const std::string& drive) {
+    return {{"DISPLAY", display},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"TUNELARK_MUSIC_BASE", base},
+            {"TUNELARK_MV_BASE", base},
+            {"TUNELARK_UPDATE_BASE", base},
+            {"TUNELARK_PROBE_URL", base + "/probe"},
+            {"TUNELARK_DRIVE_ROOT", drive},
+            {"XDG_CONFIG_HOME", drive + "/config"},
+            {"XDG_STATE_HOME", drive + "/state"},
+            // No session bus unless a test brings its own: the program then runs without one.
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + drive + "/no-session-bus"}};
+}
+
+}  // namespace tunelark::test
