@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cstring>
 #include <thread>
 
 namespace tunelark::test {
@@ -13,24 +14,33 @@ struct X11Windows::Connection {
 
 namespace {
 
-// The window's title as UTF-8 (_NET_WM_NAME; WM_NAME holds a non-Latin title as compound
-// text, which XFetchName does not give).
-std::string TitleOf(Display* display, Window window) {
-    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
+// A window property's items as bytes, when it has the given type and item size (8, or 32 for
+// items Xlib hands out as longs); empty otherwise.
+std::string Property(Display* display, Window window, Atom name, Atom type, int format,
+                     long length) {
+    Atom actualType = 0;
+    int actualFormat = 0;
     unsigned long count = 0;
     unsigned long left = 0;
     unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count,
-                           &left, &data) == Success &&
+    std::string bytes;
+    if (XGetWindowProperty(display, window, name, 0, length, False, type, &actualType,
+                           &actualFormat, &count, &left, &data) == Success &&
         data) {
-        if (type == utf8 && format == 8) title.assign(reinterpret_cast<char*>(data), count);
+        const std::size_t itemSize = format == 32 ? sizeof(long) : 1;
+        if (actualType == type && actualFormat == format) {
+            bytes.assign(reinterpret_cast<char*>(data), count * itemSize);
+        }
         XFree(data);
     }
-    return title;
+    return bytes;
+}
+
+// The window's title as UTF-8 (_NET_WM_NAME; WM_NAME holds a non-Latin title as compound
+// text, which XFetchName does not give).
+std::string TitleOf(Display* display, Window window) {
+    return Property(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, 1024);
 }
 
 Window FindWindow(Display* display, Window from, const std::string& prefix) {
@@ -119,19 +129,11 @@ unsigned long X11Windows::OpenWindow(const std::string& name) {
 unsigned long X11Windows::ActiveWindow() {
     Display* display = connection_->display;
     if (!display) return 0;
-    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
+    const std::string bytes =
+        Property(display, DefaultRootWindow(display),
+                 XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32, 1);
     unsigned long window = 0;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW,
-                           &type, &format, &count, &left, &data) == Success &&
-        data) {
-        if (count == 1 && format == 32) window = *reinterpret_cast<unsigned long*>(data);
-        XFree(data);
-    }
+    if (bytes.size() == sizeof window) std::memcpy(&window, bytes.data(), sizeof window);
     return window;
 }
 
