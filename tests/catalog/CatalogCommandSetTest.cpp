@@ -22,8 +22,12 @@ using test::Gbk;
 // The window as the commands see it: records what they asked of it.
 class RecordingWindow final : public CatalogWindow {
 public:
-    void PlaySong(const Text& address, const MediaTags&) override { calls.push_back("song " + address); }
-    void PlayMv(const Text& address, const MediaTags&) override { calls.push_back("mv " + address); }
+    void PlaySong(const Text& address, const MediaTags&) override {
+        calls.push_back("song " + address);
+    }
+    void PlayMv(const Text& address, const MediaTags&) override {
+        calls.push_back("mv " + address);
+    }
     void MvFullScreen() override { calls.push_back("full screen"); }
     void ShowMvPage() override { calls.push_back("mv page"); }
     void SetClipboard(const Text& text) override { calls.push_back("clipboard " + text); }
