@@ -22,15 +22,20 @@ using test::Gbk;
 // The window as the commands see it: records what they asked of it.
 class RecordingWindow final : public CatalogWindow {
 public:
-    void PlaySong(const Text& address, const MediaTags&) override {
-        calls.push_back("song " + address);
+    void PlaySong(const Text& address, const MediaTags& tags) override {
+        calls.push_back("song " + address + Named(tags));
     }
-    void PlayMv(const Text& address, const MediaTags&) override {
-        calls.push_back("mv " + address);
+    void PlayMv(const Text& address, const MediaTags& tags) override {
+        calls.push_back("mv " + address + Named(tags));
     }
     void MvFullScreen() override { calls.push_back("full screen"); }
     void ShowMvPage() override { calls.push_back("mv page"); }
     void SetClipboard(const Text& text) override { calls.push_back("clipboard " + text); }
+
+    // Who and what plays, when the command said it.
+    static std::string Named(const MediaTags& tags) {
+        return tags.Empty() ? "" : " (" + tags.artist + "|" + tags.title + ")";
+    }
 
     std::vector<std::string> calls;
 };
@@ -80,11 +85,13 @@ TEST_F(CatalogCommandSetTest, ListenOnlinePlaysTheSelectedRowInTheSongPlayer) {
     results_.Append("1");
     const int32_t row = results_.Append("2");
     results_.SetCell(row, SongColumn::kPageLink, server_.Base() + "/tool/song/?kwid=2");
+    results_.SetCell(row, SongColumn::kArtist, "A");
+    results_.SetCell(row, SongColumn::kTitle, "T");
     results_.SetSelectedRow(row);
     commands_.ListenOnline();
     results_.SetSelectedRow(0);  // the command keeps the row it took
     ASSERT_TRUE(WaitFor([&] { return workers_.Running() == 0; }));
-    EXPECT_EQ(window_.calls, std::vector<std::string>{"song http://m/2.mp3"});
+    EXPECT_EQ(window_.calls, std::vector<std::string>{"song http://m/2.mp3 (A|T)"});
     EXPECT_EQ(results_.Cell(row, SongColumn::kAddress), "http://m/2.mp3");
     EXPECT_EQ(results_.Cell(0, SongColumn::kStatus), "");
 }
@@ -107,6 +114,8 @@ TEST_F(CatalogCommandSetTest, ResolvingTheSelectedMvFillsTheQualityList) {
                   "{\"heVideoUrl\":\"http://v/720\",\"shVideoUrl\":\"http://v/1080\"}");
     const int32_t row = results_.Append("1");
     results_.SetCell(row, SongColumn::kPageLink, server_.Base() + "/mv/?id=9");
+    results_.SetCell(row, SongColumn::kArtist, "S");
+    results_.SetCell(row, SongColumn::kTitle, "M");
     results_.SetSelectedRow(row);
     commands_.ResolveMvAddresses();
     ASSERT_TRUE(WaitFor([&] { return workers_.Running() == 0; }));
@@ -114,6 +123,10 @@ TEST_F(CatalogCommandSetTest, ResolvingTheSelectedMvFillsTheQualityList) {
     EXPECT_EQ(qualities_.Cell(0, MvQualityColumn::kLabel), "720p");
     EXPECT_EQ(qualities_.Cell(1, MvQualityColumn::kLabel), "1080p");
     EXPECT_EQ(results_.Cell(row, SongColumn::kStatus), Gbk("解析完成"));
+    // A quality plays under the MV's singer and title.
+    qualities_.SetSelectedRow(1);
+    commands_.PreviewMv();
+    EXPECT_EQ(window_.calls.front(), "mv http://v/1080 (S|M)");
 }
 
 TEST_F(CatalogCommandSetTest, SongDownloadRunsOnAWorkerIntoTheChosenFolder) {
