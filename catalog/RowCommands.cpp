@@ -18,8 +18,8 @@ ProgressCallback RowCallback(const TakenRow& row, const DownloadTarget& target,
          tally = target.tally, tallyKey](int32_t job, int32_t status, int64_t total, int64_t done) {
             if (toRow) toRow(job, status, total, done);
             if (status == kReportFailed && onFailure) onFailure();
-            if (observer) observer(job, status, total, done);
             if (tally) tally->Report(tallyKey, status, total, done);
+            if (observer) observer(job, status, total, done);
         };
 }
 

@@ -103,6 +103,43 @@ TEST_F(DownloadCommands, AFailedStartSaysSoAndForgetsTheAddress) {
     EXPECT_TRUE(Files().empty());
 }
 
+// Records what the downloads as a whole tell.
+struct EndsWatch final : DownloadWatch {
+    void DownloadEnded(const Text& file, bool ok, const Text& reason) override {
+        ends.push_back({file, ok, reason});
+    }
+    void OverallProgress(double, int32_t running) override { runs.push_back(running); }
+    struct End {
+        Text file;
+        bool ok;
+        Text reason;
+    };
+    std::vector<End> ends;
+    std::vector<int32_t> runs;
+};
+
+TEST_F(DownloadCommands, TheTallyFollowsEachDownloadFromItsStartToItsEnd) {
+    EndsWatch watch;
+    DownloadTally tally(watch);
+    JobEnd end;
+    DownloadTarget target = Target(end);
+    target.tally = &tally;
+    ASSERT_GT(StartSongDownload(results_, SongRow("A", server_.Base() + "/media/a.mp3"), target),
+              0);
+    EXPECT_EQ(end.Wait(), kReportDone);
+    // No address, and the address service knows none.
+    const ServiceConfig services{server_.Base(), server_.Base(), "", ""};
+    EXPECT_EQ(StartSongDownload(results_, SongRow("B", ""), target, services), -1);
+    ASSERT_EQ(watch.ends.size(), 2u);
+    EXPECT_TRUE(watch.ends[0].file.ends_with(Gbk("A《凉凉》.MP3")));
+    EXPECT_TRUE(watch.ends[0].ok);
+    EXPECT_TRUE(watch.ends[1].file.ends_with(Gbk("B《凉凉》.MP3")));
+    EXPECT_FALSE(watch.ends[1].ok);
+    EXPECT_EQ(watch.ends[1].reason, Gbk("解析失败，请重试！"));
+    EXPECT_EQ(watch.runs.front(), 1);
+    EXPECT_EQ(watch.runs.back(), 0);
+}
+
 TEST_F(DownloadCommands, NoFolderStartsNothing) {
     JobEnd end;
     DownloadTarget target = Target(end);
