@@ -21,6 +21,7 @@ DesktopSession::DesktopSession(QDBusConnection bus, WindowParts& parts)
 
 DesktopSession::~DesktopSession() {
     bus_.unregisterObject(kApplicationPath);
+    ReleaseInstance(bus_);
 }
 
 }  // namespace tunelark

@@ -56,6 +56,10 @@ InstanceClaim ClaimInstance(QDBusConnection& bus) {
     return InstanceClaim::Silent;
 }
 
+void ReleaseInstance(QDBusConnection& bus) {
+    if (bus.interface() != nullptr) (void)bus.interface()->unregisterService(kInstanceName);
+}
+
 ApplicationAdaptor::ApplicationAdaptor(QObject* exported, std::function<void()> activate)
     : QDBusAbstractAdaptor(exported), activate_(std::move(activate)) {}
 

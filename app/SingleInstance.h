@@ -21,6 +21,9 @@ enum class InstanceClaim {
     Silent,  // another instance owns the name and does not answer
 };
 [[nodiscard]] InstanceClaim ClaimInstance(QDBusConnection& bus);
+// Lets the name go once the window has closed, so that a start while this process finishes
+// its work runs a window of its own rather than asking one that is gone.
+void ReleaseInstance(QDBusConnection& bus);
 
 // org.freedesktop.Application on /org/tunelark/Tunelark, as a desktop launches an application
 // that already runs: every request comes down to showing the window.
