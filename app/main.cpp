@@ -31,6 +31,7 @@ void PrintHelp() {
         "$XDG_CONFIG_HOME/tunelark/tunelark.conf (default ~/.config/tunelark/tunelark.conf);\n"
         "the variables TUNELARK_MUSIC_BASE, TUNELARK_MV_BASE, TUNELARK_UPDATE_BASE,\n"
         "TUNELARK_PROBE_URL and TUNELARK_DRIVE_ROOT override it.\n"
+        "On a desktop session bus, a second start shows the window that runs and ends.\n"
         "Qt's own options (-platform, -style, ...) are passed on to Qt.\n");
 }
 
