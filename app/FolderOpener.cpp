@@ -2,6 +2,7 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -10,9 +11,16 @@
 namespace tunelark {
 namespace {
 
-// A file manager that is there answers at once; one that must be started first may take a
-// moment, but never long enough for the user to wonder.
-constexpr int kAnswerMs = 2000;
+constexpr const char* kFileManager = "org.freedesktop.FileManager1";
+// The bus itself answers at once; a file manager that is there, too.
+constexpr int kQuestionMs = 1000;
+// One the bus must start first may take a moment, never long enough to make the user wonder.
+constexpr int kShowMs = 3000;
+
+QDBusMessage BusQuestion(const char* member) {
+    return QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                          "org.freedesktop.DBus", member);
+}
 
 }  // namespace
 
@@ -22,16 +30,45 @@ void FolderOpener::ShowFile(const QString& file) {
         OpenFolderOf(file);
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
-                                                       "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+    QDBusMessage hasOwner = BusQuestion("NameHasOwner");
+    hasOwner << QString(kFileManager);
+    Ask(*bus, hasOwner, kQuestionMs, file, [this, bus = *bus, file](const QDBusMessage& answer) {
+        if (answer.arguments().value(0).toBool()) {
+            ShowItems(bus, file);
+            return;
+        }
+        Ask(bus, BusQuestion("ListActivatableNames"), kQuestionMs, file,
+            [this, bus, file](const QDBusMessage& names) {
+                if (names.arguments().value(0).toStringList().contains(kFileManager)) {
+                    ShowItems(bus, file);
+                } else {
+                    OpenFolderOf(file);
+                }
+            });
+    });
+}
+
+void FolderOpener::ShowItems(const QDBusConnection& bus, const QString& file) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kFileManager, "/org/freedesktop/FileManager1", kFileManager, "ShowItems");
+    // A URI: spaces and non-ASCII names percent-encoded.
+    call << QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)} << QString();
+    Ask(bus, call, kShowMs, file, [](const QDBusMessage&) {});
+}
+
+void FolderOpener::Ask(const QDBusConnection& bus, const QDBusMessage& call, int timeoutMs,
+                       const QString& file, std::function<void(const QDBusMessage&)> onAnswer) {
     // A child: it goes with this object, and with it any answer still to come.
-    auto* watcher = new QDBusPendingCallWatcher(bus->asyncCall(call, kAnswerMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, file](QDBusPendingCallWatcher* done) {
-                if (done->isError()) OpenFolderOf(file);
+            [this, onAnswer = std::move(onAnswer), file](QDBusPendingCallWatcher* done) {
+                const QDBusMessage answer = done->reply();
                 done->deleteLater();
+                if (answer.type() == QDBusMessage::ReplyMessage) {
+                    onAnswer(answer);
+                } else {
+                    OpenFolderOf(file);
+                }
             });
 }
 

@@ -20,16 +20,21 @@ namespace {
 
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 
-// Takes Notify calls, keeps their arguments and when they came, and answers with an id.
-class NotificationService final : public QDBusVirtualObject {
+// A service's object that takes calls of one method, keeps their arguments and when they
+// came, and answers each (a Notify with the notice's id).
+class RecordingObject final : public QDBusVirtualObject {
 public:
+    explicit RecordingObject(QString member) : member_(std::move(member)) {}
+
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.member() != QLatin1String("Notify")) return false;
+        if (message.member() != member_) return false;
         std::lock_guard lock(mutex_);
         calls_.push_back(message.arguments());
         times_.push_back(clock_.elapsed());
-        (void)connection.send(message.createReply(QVariant::fromValue(uint(calls_.size()))));
+        const bool notice = member_ == QLatin1String("Notify");
+        (void)connection.send(notice ? message.createReply(uint(calls_.size()))
+                                     : message.createReply());
         return true;
     }
     [[nodiscard]] std::size_t Count() {
@@ -46,6 +51,7 @@ public:
     }
 
 private:
+    const QString member_;
     std::mutex mutex_;
     std::vector<QVariantList> calls_;
     std::vector<qint64> times_;
@@ -56,11 +62,17 @@ private:
     }();
 };
 
+// One bus for the whole binary: the program's parts keep the first session bus they meet.
+test::PrivateBus& SharedBus() {
+    static test::PrivateBus bus;
+    return bus;
+}
+
 class DownloadNoticesTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!bus_.Ready()) GTEST_SKIP() << "no dbus-daemon";
-        const QString address = QString::fromStdString(bus_.Address());
+        if (!SharedBus().Ready()) GTEST_SKIP() << "no dbus-daemon";
+        const QString address = QString::fromStdString(SharedBus().Address());
         // The folder opener asks the session bus: this one.
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
         service_ = QDBusConnection::connectToBus(address, "notification-service");
@@ -72,6 +84,7 @@ protected:
     }
     void TearDown() override {
         notices_.reset();
+        service_.unregisterService("org.freedesktop.Notifications");
         QDBusConnection::disconnectFromBus("notification-service");
         QDBusConnection::disconnectFromBus("program");
     }
@@ -79,8 +92,7 @@ protected:
         return QTest::qWaitFor([&] { return notifications_.Count() >= count; }, 5000);
     }
 
-    test::PrivateBus bus_;
-    NotificationService notifications_;
+    RecordingObject notifications_{"Notify"};
     QDBusConnection service_{QString()};
     QDBusConnection client_{QString()};
     QWidget window_;  // never shown, so never the active window
@@ -130,6 +142,26 @@ TEST_F(DownloadNoticesTest, NothingIsAnnouncedWhileTheWindowIsActive) {
     notices_->Ended("/tmp/saved/seen.MP3", true, {});
     QTest::qWait(600);
     EXPECT_EQ(notifications_.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace tunelark
+
+namespace tunelark {
+namespace {
+
+TEST_F(DownloadNoticesTest, AFileManagerOnTheBusSelectsTheFileItself) {
+    RecordingObject fileManager("ShowItems");
+    ASSERT_TRUE(service_.registerVirtualObject("/org/freedesktop/FileManager1", &fileManager));
+    ASSERT_TRUE(service_.registerService("org.freedesktop.FileManager1"));
+    folders_.ShowFile("/tmp/saved/a b.MP3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileManager.Count() == 1; }, 5000));
+    EXPECT_EQ(fileManager.Call(0).value(0).toStringList(),
+              QStringList{"file:///tmp/saved/a%20b.MP3"});
+    QTest::qWait(200);
+    EXPECT_TRUE(ui_.opened.empty()) << "the folder was opened as well";
+    service_.unregisterService("org.freedesktop.FileManager1");
+    service_.unregisterObject("/org/freedesktop/FileManager1");
 }
 
 }  // namespace
