@@ -30,6 +30,49 @@ struct ClientResult {
     std::string output;  // standard output, lines joined by '\n'
 };
 
+// Watches the bus (dbus-monitor) for the messages that match its rules.
+class BusWatch final {
+public:
+    BusWatch(const std::map<std::string, std::string>& environment,
+             const std::vector<std::string>& rules)
+        : monitor_(Command(rules), environment) {}
+
+    // Reads until `done` holds for what was seen, or `limit` has passed.
+    bool ReadUntil(const std::function<bool(const std::string&)>& done,
+                   std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done(seen_)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            if (const auto line = monitor_.ReadLine(left)) seen_ += *line + "\n";
+        }
+        return true;
+    }
+    [[nodiscard]] const std::string& Seen() const { return seen_; }
+
+private:
+    static std::vector<std::string> Command(const std::vector<std::string>& rules) {
+        std::vector<std::string> command = {"/usr/bin/dbus-monitor"};
+        command.insert(command.end(), rules.begin(), rules.end());
+        return command;
+    }
+
+    test::ChildProcess monitor_;
+    std::string seen_;
+};
+
+// Whether the pieces occur in the text in this order.
+bool InOrder(const std::string& text, std::initializer_list<std::string> pieces) {
+    size_t at = 0;
+    for (const std::string& piece : pieces) {
+        at = text.find(piece, at);
+        if (at == std::string::npos) return false;
+        at += piece.size();
+    }
+    return true;
+}
+
 class Desktop : public testing::Test {
 protected:
     void SetUp() override {
@@ -115,6 +158,7 @@ protected:
 };
 
 TEST_F(Desktop, MediaControlsSteerTheSongThatPlaysAndShrugOffBadCalls) {
+    BusWatch announced(Environment(), {"type='signal',path='/org/mpris/MediaPlayer2'"});
     const auto app = Start();
     const unsigned long window = WaitForWindow();
     ASSERT_NE(window, 0u);
@@ -126,6 +170,14 @@ TEST_F(Desktop, MediaControlsSteerTheSongThatPlaysAndShrugOffBadCalls) {
 
     (void)Playerctl({"play-pause"});
     ASSERT_TRUE(test::WaitUntil([&] { return Playerctl({"status"}) == "Paused"; }, 5s));
+    // Widgets hear of it without asking.
+    EXPECT_TRUE(announced.ReadUntil(
+        [](const std::string& seen) {
+            return InOrder(seen, {"member=PropertiesChanged", "string \"PlaybackStatus\"",
+                                  "string \"Paused\""});
+        },
+        5s))
+        << announced.Seen();
     const double paused = Position();
     std::this_thread::sleep_for(600ms);
     EXPECT_NEAR(Position(), paused, 0.05) << "the player went on while it read paused";
@@ -133,6 +185,12 @@ TEST_F(Desktop, MediaControlsSteerTheSongThatPlaysAndShrugOffBadCalls) {
     EXPECT_TRUE(test::WaitUntil([&] { return Playerctl({"status"}) == "Playing"; }, 5s));
     (void)Playerctl({"position", "5"});
     ASSERT_TRUE(test::WaitUntil([&] { return Position() >= 5 && Position() < 7; }, 5s));
+    EXPECT_TRUE(announced.ReadUntil(
+        [](const std::string& seen) {
+            return InOrder(seen, {"member=Seeked", "int64 5"});
+        },
+        5s))
+        << announced.Seen();
 
     // Calls that must change nothing, each answered as the interfaces say.
     const std::string player = "org.mpris.MediaPlayer2.Player.";
@@ -209,33 +267,6 @@ TEST_F(Desktop, ASecondStartShowsTheFirstWindowAndACrashLeavesNoLock) {
     CloseAndExpectStatusZero(*next, nextWindow);
 }
 
-// Watches the bus for notices and launcher updates.
-class BusWatch final {
-public:
-    explicit BusWatch(const std::map<std::string, std::string>& environment)
-        : monitor_({"/usr/bin/dbus-monitor", "interface='org.freedesktop.Notifications'",
-                    "interface='com.canonical.Unity.LauncherEntry'"},
-                   environment) {}
-
-    // Reads until `done` holds for what was seen, or `limit` has passed.
-    bool ReadUntil(const std::function<bool(const std::string&)>& done,
-                   std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done(seen_)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            if (const auto line = monitor_.ReadLine(left)) seen_ += *line + "\n";
-        }
-        return true;
-    }
-    [[nodiscard]] const std::string& Seen() const { return seen_; }
-
-private:
-    test::ChildProcess monitor_;
-    std::string seen_;
-};
-
 // The launcher's last update cleared the progress and the count.
 bool LauncherCleared(const std::string& seen) {
     const size_t last = seen.rfind("member=Update");
@@ -251,7 +282,8 @@ TEST_F(Desktop, ADownloadEndingBehindAnotherWindowIsAnnouncedAndLeavesTheLaunche
         daemon = std::make_unique<test::ChildProcess>(std::vector<std::string>{"/usr/bin/dunst"},
                                                       Environment());
     }
-    BusWatch watch(Environment());
+    BusWatch watch(Environment(), {"interface='org.freedesktop.Notifications'",
+                                   "interface='com.canonical.Unity.LauncherEntry'"});
     const auto app = Start();
     const unsigned long window = WaitForWindow();
     ASSERT_NE(window, 0u);
@@ -259,12 +291,9 @@ TEST_F(Desktop, ADownloadEndingBehindAnotherWindowIsAnnouncedAndLeavesTheLaunche
     ASSERT_TRUE(DownloadFirstSongBehindAnotherWindow());
     EXPECT_TRUE(watch.ReadUntil(
         [](const std::string& seen) {
-            const size_t notice = seen.find("member=Notify");
-            return notice != std::string::npos &&
-                   seen.find("string \"下载完成\"", notice) != std::string::npos &&
-                   seen.find(std::string("string \"") + kSong + "\"", notice) !=
-                       std::string::npos &&
-                   seen.find("string \"打开所在文件夹\"", notice) != std::string::npos;
+            return InOrder(seen,
+                           {"member=Notify", "string \"下载完成\"",
+                            std::string("string \"") + kSong + "\"", "string \"打开所在文件夹\""});
         },
         10s))
         << watch.Seen();
