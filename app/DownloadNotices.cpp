@@ -50,29 +50,37 @@ void DownloadNotices::Send() {
     const auto failed =
         std::count_if(pending_.begin(), pending_.end(), [](const Outcome& o) { return !o.ok; });
     const auto done = static_cast<qsizetype>(pending_.size()) - failed;
-    QString summary = failed == 0 ? QStringLiteral("下载完成")
-                      : done == 0
-                          ? QStringLiteral("下载失败")
-                          : QStringLiteral("下载完成 %1 个，失败 %2 个").arg(done).arg(failed);
-    QStringList lines;
-    for (std::size_t i = 0; i < pending_.size() && i < kNamesShown; ++i) {
-        const Outcome& outcome = pending_[i];
-        const QString detail = outcome.ok || done == 0    ? outcome.reason
-                               : outcome.reason.isEmpty() ? QStringLiteral("失败")
-                                                          : outcome.reason;
-        lines << Line(QFileInfo(outcome.file), outcome.ok ? QString() : detail);
-    }
-    if (pending_.size() > kNamesShown) lines << QStringLiteral("……共 %1 个").arg(pending_.size());
+    const QString summary =
+        failed == 0 ? QStringLiteral("下载完成")
+        : done == 0 ? QStringLiteral("下载失败")
+                    : QStringLiteral("下载完成 %1 个，失败 %2 个").arg(done).arg(failed);
     // The action shows the last file that arrived, or the last one asked for.
     const auto last =
         std::find_if(pending_.rbegin(), pending_.rend(), [](const Outcome& o) { return o.ok; });
     const QString shown = last != pending_.rend() ? last->file : pending_.back().file;
+    Notify(summary, Body(done > 0 && failed > 0), shown);
     pending_.clear();
     sinceLast_.start();
+}
 
+QString DownloadNotices::Body(bool mixed) const {
+    QStringList lines;
+    for (std::size_t i = 0; i < pending_.size() && i < kNamesShown; ++i) {
+        const Outcome& outcome = pending_[i];
+        // Among downloads that did arrive, a failed one says so even without a reason.
+        const QString detail = outcome.ok                          ? QString()
+                               : mixed && outcome.reason.isEmpty() ? QStringLiteral("失败")
+                                                                   : outcome.reason;
+        lines << Line(QFileInfo(outcome.file), detail);
+    }
+    if (pending_.size() > kNamesShown) lines << QStringLiteral("……共 %1 个").arg(pending_.size());
+    return lines.join('\n');
+}
+
+void DownloadNotices::Notify(const QString& summary, const QString& body, const QString& shown) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, "Notify");
     call << QStringLiteral("Tunelark") << 0u << QStringLiteral("org.tunelark.Tunelark") << summary
-         << lines.join('\n') << QStringList{kOpenFolder, QStringLiteral("打开所在文件夹")}
+         << body << QStringList{kOpenFolder, QStringLiteral("打开所在文件夹")}
          << QVariantMap{{"desktop-entry", QStringLiteral("org.tunelark.Tunelark")}} << -1;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kAnswerMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -34,6 +34,10 @@ private:
         QString reason;
     };
     void Send();
+    // One line per download, at most a few, then how many there were.
+    [[nodiscard]] QString Body(bool mixed) const;
+    // Asks the service, without waiting; the answer's id ties the action to `shown`.
+    void Notify(const QString& summary, const QString& body, const QString& shown);
     void Remember(uint id, const QString& file);
 
 private slots:

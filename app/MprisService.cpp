@@ -1,8 +1,8 @@
 #include "app/MprisService.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "app/BringToFront.h"
