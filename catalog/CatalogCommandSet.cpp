@@ -6,17 +6,21 @@
 namespace tunelark {
 
 CatalogCommandSet::CatalogCommandSet(RowList& results, RowList& qualities, CatalogWindow& window,
-                                     WorkerThreads& workers, const ServiceConfig& services,
+                                     WorkerThreads& workers, std::optional<ServiceConfig> services,
                                      const DownloadSettings& downloads)
     : results_(results),
       qualities_(qualities),
       window_(window),
       workers_(workers),
-      services_(services),
+      services_(std::move(services)),
       session_(results),
       songProgress_(results, SongColumn::kStatus),
       mvProgress_(qualities, MvQualityColumn::kStatus),
       downloader_(downloads) {}
+
+ServiceConfig CatalogCommandSet::CurrentServices() const {
+    return services_ ? *services_ : Services();
+}
 
 void CatalogCommandSet::SearchMusic(const CommandInputs& inputs) {
     Search(SearchMode::Music, inputs.keyword);
@@ -29,7 +33,7 @@ void CatalogCommandSet::SearchMv(const CommandInputs& inputs) {
 void CatalogCommandSet::Search(SearchMode mode, const Text& keyword) {
     const SearchTicket ticket = session_.Begin();
     workers_.Start([this, mode, keyword, ticket](std::stop_token stop) {
-        (void)RunSearch(mode, keyword, ticket, services_, stop);
+        (void)RunSearch(mode, keyword, ticket, CurrentServices(), stop);
     });
 }
 
@@ -39,7 +43,8 @@ void CatalogCommandSet::ListenOnline() {
         const auto play = [this, &stop](const Text& address) {
             if (!stop.stop_requested()) window_.PlaySong(address);
         };
-        if (!stop.stop_requested()) (void)tunelark::ListenOnline(results_, row, play, services_);
+        if (!stop.stop_requested())
+            (void)tunelark::ListenOnline(results_, row, play, CurrentServices());
     });
 }
 
@@ -47,7 +52,8 @@ void CatalogCommandSet::DownloadSong(const CommandInputs& inputs) {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
     DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &songProgress_, {}};
     workers_.Start([this, row, target = std::move(target)](std::stop_token stop) {
-        if (!stop.stop_requested()) (void)StartSongDownload(results_, row, target, services_);
+        if (!stop.stop_requested())
+            (void)StartSongDownload(results_, row, target, CurrentServices());
     });
 }
 
@@ -55,7 +61,7 @@ void CatalogCommandSet::ResolveMvAddresses() {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
     workers_.Start([this, row](std::stop_token stop) {
         if (!stop.stop_requested())
-            (void)ResolveMvRow(results_, row, qualities_, services_, &mvTags_);
+            (void)ResolveMvRow(results_, row, qualities_, CurrentServices(), &mvTags_);
     });
 }
 

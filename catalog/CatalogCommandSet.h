@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "catalog/CatalogCommands.h"
 #include "catalog/CatalogSearch.h"
 #include "catalog/RowStatus.h"
@@ -20,7 +22,7 @@ namespace tunelark {
 class CatalogCommandSet final : public CatalogCommands {
 public:
     CatalogCommandSet(RowList& results, RowList& qualities, CatalogWindow& window,
-                      WorkerThreads& workers, const ServiceConfig& services = Services(),
+                      WorkerThreads& workers, std::optional<ServiceConfig> services = {},
                       const DownloadSettings& downloads = {});
     CatalogCommandSet(const CatalogCommandSet&) = delete;
     CatalogCommandSet& operator=(const CatalogCommandSet&) = delete;
@@ -39,12 +41,15 @@ public:
 private:
     void Search(SearchMode mode, const Text& keyword);
     [[nodiscard]] Text SelectedQualityAddress() const;
+    // The services given at construction, else the settings in use at this moment, so that a
+    // saved change applies to the next command.
+    [[nodiscard]] ServiceConfig CurrentServices() const;
 
     RowList& results_;
     RowList& qualities_;
     CatalogWindow& window_;
     WorkerThreads& workers_;
-    const ServiceConfig services_;
+    const std::optional<ServiceConfig> services_;
     SearchSession session_;
     RowProgress songProgress_;
     RowProgress mvProgress_;

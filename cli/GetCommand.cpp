@@ -157,7 +157,13 @@ int RunGet(const std::vector<std::string>& arguments) {
     if (!folder) return kExitFailed;
 
     const Text keyword = Utf8ToGbk(parsed->words[0]);
-    const FoundRows rows = FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, keyword);
+    const ServiceConfig services = Services();
+    std::string unreachable;
+    const FoundRows rows = FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, keyword,
+                                       services, &unreachable);
+    if (!unreachable.empty()) {
+        return ReportUnreachable(parsed->mv ? services.mvBase : services.musicBase, unreachable);
+    }
     if (!rows)
         return Fail("the search reply was refused: too many results, cut short, or too slow");
     if (static_cast<size_t>(*index) > rows->size()) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/ConfigFile.h"
 #include "text/AsciiText.h"
@@ -43,7 +44,73 @@ const std::array kSettings = {
                 [](const ServiceSettings& settings) -> std::string {
                     return settings.tags ? "on" : "off";
                 }},
+    SettingInfo{"proxy.mode", "TUNELARK_PROXY_MODE", SettingKind::ProxyMode,
+                [](ServiceSettings& settings, const std::string& checked) {
+                    settings.proxy.mode = checked == "manual"   ? ProxyMode::Manual
+                                          : checked == "system" ? ProxyMode::System
+                                                                : ProxyMode::None;
+                },
+                [](const ServiceSettings& settings) -> std::string {
+                    switch (settings.proxy.mode) {
+                        case ProxyMode::Manual:
+                            return "manual";
+                        case ProxyMode::System:
+                            return "system";
+                        case ProxyMode::None:
+                            break;
+                    }
+                    return "none";
+                }},
+    SettingInfo{"proxy.address", "TUNELARK_PROXY", SettingKind::ProxyAddress,
+                [](ServiceSettings& settings, const std::string& checked) {
+                    settings.proxy.address = checked;
+                },
+                [](const ServiceSettings& settings) { return settings.proxy.address; }},
+    SettingInfo{"proxy.user", "TUNELARK_PROXY_USER", SettingKind::Name,
+                [](ServiceSettings& settings, const std::string& checked) {
+                    settings.proxy.user = checked;
+                },
+                [](const ServiceSettings& settings) { return settings.proxy.user; }},
+    SettingInfo{"proxy.password", "TUNELARK_PROXY_PASSWORD", SettingKind::Secret,
+                [](ServiceSettings& settings, const std::string& checked) {
+                    settings.proxy.password = checked;
+                },
+                [](const ServiceSettings& settings) { return settings.proxy.password; }},
 };
+
+bool HasControlCharacter(const std::string& value) {
+    for (unsigned char c : value) {
+        if (c < 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
+// "scheme://host:port" with scheme http, https or socks5h, a host without blanks, "@" or "/",
+// and a port from 1 to 65535; the scheme lower-cased.
+std::optional<std::string> ProxyAddress(const std::string& value) {
+    const auto schemeEnd = value.find("://");
+    if (schemeEnd == std::string::npos) return std::nullopt;
+    const std::string scheme = AsciiLower(value.substr(0, schemeEnd));
+    if (scheme != "http" && scheme != "https" && scheme != "socks5h") return std::nullopt;
+    std::string rest = value.substr(schemeEnd + 3);
+    if (rest.ends_with('/')) rest.pop_back();
+    const auto colon = rest.rfind(':');
+    if (colon == std::string::npos || colon == 0) return std::nullopt;
+    const std::string host = rest.substr(0, colon);
+    for (unsigned char c : host) {
+        if (c <= 0x20 || c == 0x7F || c == '@' || c == '/' || c == '?' || c == '#') {
+            return std::nullopt;
+        }
+    }
+    const std::string port = rest.substr(colon + 1);
+    int number = 0;
+    const auto [stop, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+    if (port.empty() || error != std::errc() || stop != port.data() + port.size() || number < 1 ||
+        number > 65535) {
+        return std::nullopt;
+    }
+    return scheme + "://" + host + ":" + std::to_string(number);
+}
 
 // "http://host..." or "https://host...", with no space or control character.
 bool IsWebAddress(const std::string& value) {
@@ -105,6 +172,19 @@ std::span<const SettingInfo> SettingTable() {
     return kSettings;
 }
 
+const SettingInfo* FindSetting(const std::string& fileKey) {
+    for (const SettingInfo& setting : kSettings) {
+        if (fileKey == setting.fileKey) return &setting;
+    }
+    return nullptr;
+}
+
+std::string ShownValue(const SettingInfo& setting, const ServiceSettings& settings) {
+    const std::string value = setting.show(settings);
+    if (setting.kind != SettingKind::Secret) return value;
+    return value.empty() ? "(not set)" : "(set)";
+}
+
 std::optional<std::string> CheckSetting(SettingKind kind, const std::string& value,
                                         const EnvironmentLookup& environment, std::string& reason) {
     std::optional<std::string> checked;
@@ -128,6 +208,22 @@ std::optional<std::string> CheckSetting(SettingKind kind, const std::string& val
             checked = Switch(value);
             reason = "is not on or off";
             break;
+        case SettingKind::ProxyMode:
+            if (const std::string lowered = AsciiLower(value);
+                lowered == "none" || lowered == "system" || lowered == "manual") {
+                checked = lowered;
+            }
+            reason = "is not none, system or manual";
+            break;
+        case SettingKind::ProxyAddress:
+            checked = value.empty() ? std::optional(value) : ProxyAddress(value);
+            reason = "is not a proxy address (http://, https:// or socks5h://, a host and a port)";
+            break;
+        case SettingKind::Name:
+        case SettingKind::Secret:
+            if (!HasControlCharacter(value)) checked = value;
+            reason = "holds a control character";
+            break;
     }
     if (checked) reason.clear();
     return checked;
@@ -144,7 +240,11 @@ ServiceSettings ReadServiceSettings(const std::filesystem::path& file,
         const SettingInfo& setting = kSettings[index];
         std::string reason;
         const auto checked = CheckSetting(setting.kind, value, environment, reason);
-        if (!checked) return "\"" + value + "\" " + reason + "; using " + setting.show(settings);
+        if (!checked) {
+            const std::string shown =
+                setting.kind == SettingKind::Secret ? "the value" : "\"" + value + "\"";
+            return shown + " " + reason + "; using " + ShownValue(setting, settings);
+        }
         setting.store(settings, *checked);
         settings.sources[index] = source;
         return std::string();
@@ -186,15 +286,42 @@ std::optional<std::string> ProcessEnvironment(const char* name) {
     return std::string(value);
 }
 
-const ServiceSettings& Settings() {
-    static const ServiceSettings settings = [] {
-        ServiceSettings read = ReadServiceSettings(UserConfigFile(), ProcessEnvironment);
-        for (const std::string& report : read.reports) {
-            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, report.c_str());
-        }
-        return read;
-    }();
-    return settings;
+namespace {
+
+struct SettingsInUse {
+    std::mutex lock;
+    std::optional<ServiceSettings> settings;
+};
+
+SettingsInUse& InUse() {
+    static SettingsInUse inUse;
+    return inUse;
+}
+
+ServiceSettings ReadAndReport() {
+    ServiceSettings read = ReadServiceSettings(UserConfigFile(), ProcessEnvironment);
+    for (const std::string& report : read.reports) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, report.c_str());
+    }
+    return read;
+}
+
+}  // namespace
+
+ServiceSettings Settings() {
+    SettingsInUse& inUse = InUse();
+    const std::lock_guard guard(inUse.lock);
+    if (!inUse.settings) inUse.settings = ReadAndReport();
+    return *inUse.settings;
+}
+
+std::vector<std::string> ReloadSettings() {
+    ServiceSettings read = ReadServiceSettings(UserConfigFile(), ProcessEnvironment);
+    std::vector<std::string> reports = read.reports;
+    SettingsInUse& inUse = InUse();
+    const std::lock_guard guard(inUse.lock);
+    inUse.settings = std::move(read);
+    return reports;
 }
 
 }  // namespace tunelark

@@ -57,7 +57,8 @@ TEST_F(ServiceConfigTest, FileSetsEveryValue) {
         "# services\n\n[Services]\n  music = https://music.example/ \n"
         "mv=\"http://mv.example:8080\"\n; a comment\nupdate = http://up.example\n"
         "probe = http://probe.example/ok\n[folders]\ndrive_root = ~/Tunes\n"
-        "[downloads]\nmax_active = 16\ntags = Off\n");
+        "[downloads]\nmax_active = 16\ntags = Off\n[proxy]\nmode = Manual\n"
+        "address = SOCKS5H://proxy.example:1080/\nuser = ann:lee\npassword = ' pässwort '\n");
     const ServiceSettings settings = Read();
     EXPECT_TRUE(settings.reports.empty()) << settings.reports.front();
     EXPECT_EQ(settings.services.musicBase, "https://music.example");
@@ -70,7 +71,11 @@ TEST_F(ServiceConfigTest, FileSetsEveryValue) {
     ASSERT_EQ(settings.sources.size(), SettingTable().size());
     EXPECT_EQ(settings.sources[0].origin, SettingSource::Origin::File);
     EXPECT_EQ(settings.sources[0].line, 4);
-    EXPECT_EQ(settings.sources.back().line, 13);
+    EXPECT_EQ(settings.sources[FindSetting("downloads.tags") - SettingTable().data()].line, 13);
+    EXPECT_EQ(settings.proxy.mode, ProxyMode::Manual);
+    EXPECT_EQ(settings.proxy.address, "socks5h://proxy.example:1080");
+    EXPECT_EQ(settings.proxy.user, "ann:lee");
+    EXPECT_EQ(settings.proxy.password, " pässwort ");
 }
 
 TEST_F(ServiceConfigTest, EnvironmentOverridesTheFile) {
@@ -124,7 +129,8 @@ TEST_F(ServiceConfigTest, UnusableValuesAreReportedAndFallBack) {
         "[services]\nmusic = ftp://files.example\nmv = http://mv.example\n"
         "update = http://\nprobe = http://host/with space\n"
         "[folders]\ndrive_root = Music\ncolour = blue\n"
-        "[downloads]\nmax_active = 17\ntags = maybe\n");
+        "[downloads]\nmax_active = 17\ntags = maybe\n[proxy]\naddress = http://a b:80\n"
+        "password = geheim\x01\n");
     environment_["TUNELARK_MV_BASE"] = "file:///etc/passwd";
     environment_["TUNELARK_MAX_ACTIVE"] = "0x2";
     const ServiceSettings settings = Read();
@@ -146,6 +152,10 @@ TEST_F(ServiceConfigTest, UnusableValuesAreReportedAndFallBack) {
         where + ":10: \"17\" is not a whole number from 1 to 16; using 3",
         "TUNELARK_MAX_ACTIVE=\"0x2\" is not a whole number from 1 to 16; using 3",
         where + ":11: \"maybe\" is not on or off; using on",
+        where +
+            ":13: \"http://a b:80\" is not a proxy address (http://, https:// or socks5h://, "
+            "a host and a port); using ",
+        where + ":14: the value holds a control character; using (not set)",
         where + ":8: unknown setting \"folders.colour\"; ignored",
     };
     EXPECT_EQ(settings.reports, expected);
