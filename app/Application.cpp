@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/QtUi.h"
+#include "app/SettingsDialog.h"
 #include "app/Startup.h"
 #include "app/WindowFont.h"
 #include "app/WindowParts.h"
@@ -20,20 +21,28 @@ constexpr std::chrono::seconds kWorkerGrace{3};
 
 constexpr int kEndedEarly = 1;
 
-int RunWindow(QApplication& application) {
+int RunWindow(QApplication& application, const ApplicationOptions& options) {
     QtUi ui;
     // The window and what its commands share; they go in reverse order after the exit below.
     WindowParts parts(ui);
     ProcessState& state = parts.State();
     MainWindow& window = parts.Window();
-    const std::string updateAddress = UpdateDocumentAddress();
+    // The address as the settings are when the check starts: a first start may set them.
     UpdateFlow update(
         ui, state.workers, [] { QCoreApplication::exit(kEndedEarly); },
-        [updateAddress](std::stop_token stop) { return FetchUpdateDocument(updateAddress, stop); });
+        [](std::stop_token stop) { return FetchUpdateDocument(UpdateDocumentAddress(), stop); });
     Startup startup(application, state, window, ui, update,
                     {.probeUrl = Services().probeUrl,
                      .probeTimeout = kProbeTimeout,
-                     .defaultFolder = DefaultDownloadFolder()});
+                     .defaultFolder = DefaultDownloadFolder(),
+                     .firstStart = FirstStartActions{.openSettings =
+                                                         [] {
+                                                             SettingsDialog dialog;
+                                                             return dialog.exec() ==
+                                                                    QDialog::Accepted;
+                                                         },
+                                                     .startDemo = options.startDemo},
+                     .demo = options.demo});
 
     int status = kEndedEarly;
     if (startup.OnWindowCreated()) {
@@ -51,12 +60,16 @@ int RunWindow(QApplication& application) {
 
 }  // namespace
 
-int RunApplication(int argc, char** argv) {
+int RunApplication(int argc, char** argv, const ApplicationOptions& options) {
     QApplication application(argc, argv);
     // libmpv refuses to start under a locale whose decimal point is not ".".
     std::setlocale(LC_NUMERIC, "C");
     InstallFontSubstitution();
-    return RunWindow(application);
+    if (options.settingsOnly) {
+        SettingsDialog dialog;
+        return dialog.exec() == QDialog::Accepted ? 0 : kEndedEarly;
+    }
+    return RunWindow(application, options);
 }
 
 }  // namespace tunelark

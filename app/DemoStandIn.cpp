@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/ServiceConfig.h"
+
 namespace tunelark {
 namespace {
 
@@ -98,6 +100,7 @@ void DemoStandIn::PointServicesHere() const {
     setenv("TUNELARK_MV_BASE", base_.c_str(), 1);
     setenv("TUNELARK_UPDATE_BASE", base_.c_str(), 1);
     setenv("TUNELARK_PROBE_URL", (base_ + "/probe").c_str(), 1);
+    (void)ReloadSettings();
 }
 
 std::filesystem::path FindStandIn(const std::filesystem::path& relative) {

@@ -1,5 +1,7 @@
 #include "platform/ConfigWriter.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -56,6 +58,19 @@ void Apply(std::vector<Line>& lines, const SettingChange& change) {
     lines.push_back(added);
 }
 
+// A folder that is there, or whose nearest existing parent is a folder this user may write in.
+bool CanBeMade(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+        if (std::filesystem::exists(at, error)) {
+            return std::filesystem::is_directory(at, error) &&
+                   (at == folder || ::access(at.c_str(), W_OK | X_OK) == 0);
+        }
+        if (at == at.parent_path()) break;
+    }
+    return false;
+}
+
 std::string Problem(const std::filesystem::path& file, const std::string& why) {
     return "cannot save the settings to " + file.string() + ": " + why +
            "; the settings in use are unchanged";
@@ -89,18 +104,25 @@ std::optional<std::string> EditConfigText(const std::string& text,
     return edited;
 }
 
+std::string CheckChange(const SettingChange& change) {
+    const SettingInfo* setting = FindSetting(change.key);
+    if (setting == nullptr) return "unknown setting \"" + change.key + "\"";
+    if (!change.value) return "";
+    const std::string shown =
+        setting->kind == SettingKind::Secret ? "the value" : "\"" + *change.value + "\"";
+    std::string reason;
+    const auto checked = CheckSetting(setting->kind, *change.value, ProcessEnvironment, reason);
+    if (!checked) return change.key + ": " + shown + " " + reason;
+    if (setting->kind == SettingKind::Folder && !CanBeMade(*checked)) {
+        return change.key + ": " + shown + " cannot be made here";
+    }
+    return "";
+}
+
 std::string SaveSettings(const std::filesystem::path& file,
                          const std::vector<SettingChange>& changes) {
     for (const SettingChange& change : changes) {
-        const SettingInfo* setting = FindSetting(change.key);
-        if (setting == nullptr) return "unknown setting \"" + change.key + "\"";
-        std::string reason;
-        if (change.value &&
-            !CheckSetting(setting->kind, *change.value, ProcessEnvironment, reason)) {
-            const std::string shown =
-                setting->kind == SettingKind::Secret ? "the value" : "\"" + *change.value + "\"";
-            return change.key + ": " + shown + " " + reason;
-        }
+        if (std::string problem = CheckChange(change); !problem.empty()) return problem;
     }
     std::error_code error;
     std::string text;

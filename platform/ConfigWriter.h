@@ -21,7 +21,12 @@ struct SettingChange {
                                                         const std::vector<SettingChange>& changes,
                                                         std::string& problem);
 
-// Checks every change against its setting, edits the file's text and writes it atomically
+// Why the change cannot be saved ("" when it can): an unknown key, a value its setting refuses
+// (CheckSetting), or a folder that cannot be made (its nearest existing parent is not a folder
+// this user may write in). A password is never repeated in it.
+[[nodiscard]] std::string CheckChange(const SettingChange& change);
+
+// Checks every change (CheckChange), edits the file's text and writes it atomically
 // (AtomicFile.h). "" on success, else the message to show; the file is then unchanged.
 [[nodiscard]] std::string SaveSettings(const std::filesystem::path& file,
                                        const std::vector<SettingChange>& changes);

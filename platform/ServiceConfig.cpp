@@ -179,6 +179,16 @@ const SettingInfo* FindSetting(const std::string& fileKey) {
     return nullptr;
 }
 
+bool AnyServiceSet(const ServiceSettings& settings) {
+    for (size_t index = 0; index < kSettings.size() && index < settings.sources.size(); ++index) {
+        if (kSettings[index].kind == SettingKind::Address &&
+            settings.sources[index].origin != SettingSource::Origin::BuiltIn) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string ShownValue(const SettingInfo& setting, const ServiceSettings& settings) {
     const std::string value = setting.show(settings);
     if (setting.kind != SettingKind::Secret) return value;

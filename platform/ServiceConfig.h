@@ -90,6 +90,10 @@ struct SettingInfo {
                                                       const EnvironmentLookup& environment,
                                                       std::string& reason);
 
+// Whether some service address came from the file or the environment, rather than all four
+// being the built-in stand-in's.
+[[nodiscard]] bool AnyServiceSet(const ServiceSettings& settings);
+
 // Reads the settings from `file` (missing: nothing from it) and `environment`. A value that is
 // not usable is reported and the next layer's used instead.
 [[nodiscard]] ServiceSettings ReadServiceSettings(const std::filesystem::path& file,

@@ -119,6 +119,7 @@ TEST_F(SaveSettingsTest, RefusalsLeaveTheOldFileWhole) {
         {"file", {"proxy.address", "http://proxy:99999"}, "is not a proxy address"},
         {"file", {"downloads.max_active", "0"}, "is not a whole number from 1 to 16"},
         {"file", {"colour.name", "blue"}, "unknown setting"},
+        {"file", {"folders.drive_root", "/proc/version/music"}, "cannot be made here"},
         {"read-only", {"services.music", "http://new.example"}, "the file is read-only"},
         {"folder", {"services.music", "http://new.example"}, "a folder is there"},
     };
