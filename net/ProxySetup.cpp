@@ -49,13 +49,13 @@ bool ApplyProxy(CURL* easy, const ProxySettings& proxy) {
            set(CURLOPT_PROXYUSERNAME, proxy.user) && set(CURLOPT_PROXYPASSWORD, proxy.password);
 }
 
-std::string TransferFailureReason(CURL* easy, CURLcode code) {
+std::string TransferFailureReason(CURL* easy, CURLcode code, long status) {
     const ProxySettings proxy = Settings().proxy;
     const std::string named = proxy.mode == ProxyMode::Manual   ? "the proxy " + proxy.address
                               : proxy.mode == ProxyMode::System ? "the system's proxy"
                                                                 : "";
-    const long connectCode = Info(easy, CURLINFO_HTTP_CONNECTCODE);
-    const long replyCode = Info(easy, CURLINFO_RESPONSE_CODE);
+    const long connectCode = easy ? Info(easy, CURLINFO_HTTP_CONNECTCODE) : 0;
+    const long replyCode = status != 0 ? status : easy ? Info(easy, CURLINFO_RESPONSE_CODE) : 0;
     if (!named.empty()) {
         if (connectCode == kProxyAuthenticationRequired ||
             replyCode == kProxyAuthenticationRequired) {

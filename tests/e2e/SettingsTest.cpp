@@ -145,6 +145,15 @@ TEST_F(SettingsTest, SearchTellsNoHitsFromAServiceOutOfReach) {
          {"search", "凉凉"},
          2,
          "the proxy " + guarded.Address() + " refused the user name and password (407)"},
+        {"download, proxy refuses the password",
+         {{"TUNELARK_PROXY_MODE", "manual"},
+          {"TUNELARK_PROXY", guarded.Address()},
+          {"TUNELARK_PROXY_USER", "ann"},
+          {"TUNELARK_PROXY_PASSWORD", "wrong-geheim"}},
+         {"download", SharedStandIn::Base() + "/media/song/228901.mp3",
+          (folder_.Path() / "song.mp3").string()},
+         1,
+         "the proxy " + guarded.Address() + " refused the user name and password (407)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
