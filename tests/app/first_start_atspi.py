@@ -235,6 +235,16 @@ def first_start_with_nothing_set(desktop):
     if expect(window, "演示模式 brings up the window"):
         expect(window.name.endswith("演示模式"), "the title says 演示模式: " + window.name)
         expect(search("凉凉"), "a search in 演示模式 fills the list")
+        # The demonstration points the services at the stand-in through the environment.
+        press(find("push button", "设置", under=window))
+        dialog = wait_for(lambda: find("dialog", "设置"))
+        if expect(dialog, "设置 opens the settings dialog"):
+            expect(find("label", "由环境变量 TUNELARK_MUSIC_BASE 设定", under=dialog),
+                   "an overridden setting names its variable")
+            music = find("text", "音乐搜索服务", under=dialog)
+            expect(not music.getState().contains(pyatspi.STATE_ENABLED),
+                   "an overridden setting cannot be changed")
+            press(find("push button", "取消", under=dialog))
     desktop.stop(app)
 
 
