@@ -14,6 +14,7 @@
 #include "cli/Commands.h"
 #include "cli/DownloadToFile.h"
 #include "platform/HostPath.h"
+#include "platform/ServiceConfig.h"
 #include "tags/MediaTags.h"
 #include "text/CodePage.h"
 
@@ -176,7 +177,7 @@ int RunGet(const std::vector<std::string>& arguments) {
     const auto download = parsed->mv ? MvDownload(row, *folder, keyword, parsed->quality)
                                      : SongDownload(row, *folder, keyword);
     if (!download) return kExitFailed;
-    return Save(*download, !parsed->noTags);
+    return Save(*download, !parsed->noTags && Settings().tags);
 }
 
 }  // namespace tunelark::cli

@@ -166,6 +166,20 @@ TEST_F(SettingsTest, SearchTellsNoHitsFromAServiceOutOfReach) {
     }
 }
 
+// tags = off: get saves the bytes exactly as served, as --no-tags does.
+TEST_F(SettingsTest, TagsOffSavesTheFileAsServed) {
+    ASSERT_FALSE(SharedStandIn::Base().empty()) << "the stand-in did not start";
+    Set("TUNELARK_MUSIC_BASE", SharedStandIn::Base());
+    Set("TUNELARK_MV_BASE", SharedStandIn::Base());
+    Set("TUNELARK_TAGS", "off");
+    const CliResult run = RunCli({"get", "凉凉", "1", "--dir", folder_.Path().string()});
+    ASSERT_EQ(run.status, 0) << run.messages;
+    EXPECT_EQ(run.messages.find("tagged"), std::string::npos) << run.messages;
+    std::ifstream saved(folder_.Path() / "林间雪《凉凉》.MP3", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_EQ(bytes, SharedStandIn::Served("/media/song/228901.mp3"));
+}
+
 // One manual proxy, with a user name holding a colon and a non-ASCII password, carries the
 // searches, the downloads and the connectivity check; a change applies to the next request.
 TEST_F(SettingsTest, TheManualProxyCarriesEveryKindOfRequest) {
