@@ -7,6 +7,7 @@
 
 #include "app/DesktopSession.h"
 #include "app/QtUi.h"
+#include "app/SettingsDialog.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "app/WindowFont.h"
@@ -22,20 +23,29 @@ constexpr std::chrono::seconds kWorkerGrace{3};
 
 constexpr int kEndedEarly = 1;
 
-int RunWindow(QApplication& application, const std::optional<QDBusConnection>& bus) {
+int RunWindow(QApplication& application, const ApplicationOptions& options,
+              const std::optional<QDBusConnection>& bus) {
     QtUi ui;
     // The window and what its commands share; they go in reverse order after the exit below.
     WindowParts parts(ui);
     ProcessState& state = parts.State();
     MainWindow& window = parts.Window();
-    const std::string updateAddress = UpdateDocumentAddress();
+    // The address as the settings are when the check starts: a first start may set them.
     UpdateFlow update(
         ui, state.workers, [] { QCoreApplication::exit(kEndedEarly); },
-        [updateAddress](std::stop_token stop) { return FetchUpdateDocument(updateAddress, stop); });
+        [](std::stop_token stop) { return FetchUpdateDocument(UpdateDocumentAddress(), stop); });
     Startup startup(application, state, window, ui, update,
                     {.probeUrl = Services().probeUrl,
                      .probeTimeout = kProbeTimeout,
-                     .defaultFolder = DefaultDownloadFolder()});
+                     .defaultFolder = DefaultDownloadFolder(),
+                     .firstStart = FirstStartActions{.openSettings =
+                                                         [] {
+                                                             SettingsDialog dialog;
+                                                             return dialog.exec() ==
+                                                                    QDialog::Accepted;
+                                                         },
+                                                     .startDemo = options.startDemo},
+                     .demo = options.demo});
 
     int status = kEndedEarly;
     if (startup.OnWindowCreated()) {
@@ -55,8 +65,15 @@ int RunWindow(QApplication& application, const std::optional<QDBusConnection>& b
 
 }  // namespace
 
-int RunApplication(int argc, char** argv, const BeforeWindow& beforeWindow) {
+int RunApplication(int argc, char** argv, const ApplicationOptions& options) {
     QApplication application(argc, argv);
+    // libmpv refuses to start under a locale whose decimal point is not ".".
+    std::setlocale(LC_NUMERIC, "C");
+    InstallFontSubstitution();
+    if (options.settingsOnly) {
+        SettingsDialog dialog;
+        return dialog.exec() == QDialog::Accepted ? 0 : kEndedEarly;
+    }
     std::optional<QDBusConnection> bus = SessionBus();
     if (bus) {
         switch (ClaimInstance(*bus)) {
@@ -69,13 +86,14 @@ int RunApplication(int argc, char** argv, const BeforeWindow& beforeWindow) {
                 return kEndedEarly;
         }
     }
-    if (beforeWindow) {
-        if (const std::optional<int> status = beforeWindow()) return *status;
+    // Only once this process is the one to show the window: a second start starts nothing.
+    if (options.demo) {
+        if (const std::string problem = options.startDemo(); !problem.empty()) {
+            std::fprintf(stderr, "tunelark: --demo: %s\n", problem.c_str());
+            return kEndedEarly;
+        }
     }
-    // libmpv refuses to start under a locale whose decimal point is not ".".
-    std::setlocale(LC_NUMERIC, "C");
-    InstallFontSubstitution();
-    return RunWindow(application, bus);
+    return RunWindow(application, options, bus);
 }
 
 }  // namespace tunelark

@@ -1,17 +1,20 @@
 #pragma once
 
 #include <functional>
-#include <optional>
+#include <string>
 
 namespace tunelark {
 
-// Runs before the window is made, once this process knows it is the one to run it; a status
-// ends the program with it.
-using BeforeWindow = std::function<std::optional<int>()>;
+struct ApplicationOptions {
+    bool demo = false;          // run against the bundled stand-in (started by startDemo)
+    bool settingsOnly = false;  // only the settings dialog, then end
+    // Starts the bundled stand-in and points every service at it; "" or the problem.
+    std::function<std::string()> startDemo;
+};
 
 // The program: the application object; on a session bus, a second start hands over to the
 // instance that runs and ends; then the process-wide state, the window and its message loop,
 // and the orderly clean-up. Returns the exit status.
-[[nodiscard]] int RunApplication(int argc, char** argv, const BeforeWindow& beforeWindow = {});
+[[nodiscard]] int RunApplication(int argc, char** argv, const ApplicationOptions& options);
 
 }  // namespace tunelark

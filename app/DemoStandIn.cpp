@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/ServiceConfig.h"
+
 namespace tunelark {
 namespace {
 
@@ -39,13 +41,13 @@ std::string FirstLine(int fd) {
     return line.substr(0, line.find('\n'));
 }
 
-[[noreturn]] void RunChild(const std::filesystem::path& program, int output) {
+// Between fork and exec only async-signal-safe calls: the window's threads may hold the heap's
+// lock at the fork, so the child must not allocate.
+[[noreturn]] void RunChild(const char* path, int output) {
     // The stand-in must not outlive the window, however the window ends.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     dup2(output, STDOUT_FILENO);
-    const std::string path = program.string();
-    execl(path.c_str(), path.c_str(), "--port", "0", "--host", "127.0.0.1",
-          static_cast<char*>(nullptr));
+    execl(path, path, "--port", "0", "--host", "127.0.0.1", static_cast<char*>(nullptr));
     _exit(127);
 }
 
@@ -67,8 +69,9 @@ std::unique_ptr<DemoStandIn> DemoStandIn::Start(const std::filesystem::path& pro
         problem = "cannot make a pipe";
         return nullptr;
     }
+    const std::string path = program.string();
     const pid_t pid = fork();
-    if (pid == 0) RunChild(program, pipeEnds[1]);
+    if (pid == 0) RunChild(path.c_str(), pipeEnds[1]);
     close(pipeEnds[1]);
     if (pid < 0) {
         close(pipeEnds[0]);
@@ -98,6 +101,7 @@ void DemoStandIn::PointServicesHere() const {
     setenv("TUNELARK_MV_BASE", base_.c_str(), 1);
     setenv("TUNELARK_UPDATE_BASE", base_.c_str(), 1);
     setenv("TUNELARK_PROBE_URL", (base_ + "/probe").c_str(), 1);
+    (void)ReloadSettings();
 }
 
 std::filesystem::path FindStandIn(const std::filesystem::path& relative) {

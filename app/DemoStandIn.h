@@ -28,8 +28,7 @@ public:
 
     // "http://127.0.0.1:PORT"
     [[nodiscard]] const std::string& Base() const { return base_; }
-    // Points every service of this process at the stand-in (the environment is read once, when
-    // the services are first used).
+    // Points every service of this process at the stand-in, for the next request on.
     void PointServicesHere() const;
 
 private:

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tunelark {
 namespace {
@@ -27,6 +28,23 @@ void QtUi::ShowMessage(MessageIcon icon, const QString& title, const QString& te
     QMessageBox box(BoxIcon(icon), title, text, QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+FirstStartChoice QtUi::AskServicesNotSet() {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("尚未设置服务"),
+                    QStringLiteral("尚未设置音乐搜索和MV服务的地址，所以还不能搜索。\n"
+                                   "请在“设置”中填写服务地址，或者先用“演示模式”"
+                                   "（本机自带的演示服务）试一试。"));
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton* settings = box.addButton(QStringLiteral("设置"), QMessageBox::AcceptRole);
+    QPushButton* demo = box.addButton(QStringLiteral("演示模式"), QMessageBox::ActionRole);
+    QPushButton* quit = box.addButton(QStringLiteral("退出"), QMessageBox::RejectRole);
+    box.setDefaultButton(settings);
+    box.setEscapeButton(quit);
+    box.exec();
+    if (box.clickedButton() == settings) return FirstStartChoice::Settings;
+    if (box.clickedButton() == demo) return FirstStartChoice::Demo;
+    return FirstStartChoice::Quit;
 }
 
 std::optional<QString> QtUi::ChooseFolder(const QString& title, const QString& startFolder) {

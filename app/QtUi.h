@@ -8,6 +8,7 @@ namespace tunelark {
 class QtUi final : public Ui {
 public:
     void ShowMessage(MessageIcon icon, const QString& title, const QString& text) override;
+    [[nodiscard]] FirstStartChoice AskServicesNotSet() override;
     [[nodiscard]] std::optional<QString> ChooseFolder(const QString& title,
                                                       const QString& startFolder) override;
     void SetClipboard(const QString& text) override;

@@ -5,6 +5,7 @@
 #include "app/WindowParts.h"
 #include "net/Connectivity.h"
 #include "platform/HostPath.h"
+#include "platform/ServiceConfig.h"
 #include "text/CodePage.h"
 
 namespace tunelark {
@@ -38,11 +39,48 @@ void Startup::HostPlayers() {
 }
 
 bool Startup::CheckConnection() {
+    if (settings_.demo) ShowDemoInTitle();
     // Before the window shows, so there is nothing to keep alive while it waits.
-    if (IsOnline(settings_.probeUrl, settings_.probeTimeout)) return true;
-    ui_.ShowMessage(MessageIcon::Error, QStringLiteral("信息："),
-                    QStringLiteral("软件当前未与互联网连接，请查看电脑能否上网，再重新打开软件！"));
+    while (!IsOnline(settings_.probeUrl, settings_.probeTimeout)) {
+        // Nothing set at all points at the stand-in, which only the demonstration starts: the
+        // machine is not offline, the services are not set yet.
+        if (!settings_.firstStart || AnyServiceSet(Settings())) {
+            ui_.ShowMessage(
+                MessageIcon::Error, QStringLiteral("信息："),
+                QStringLiteral("软件当前未与互联网连接，请查看电脑能否上网，再重新打开软件！"));
+            return false;
+        }
+        if (!AskForServices()) return false;
+        settings_.probeUrl = Services().probeUrl;
+    }
+    return true;
+}
+
+bool Startup::AskForServices() {
+    switch (ui_.AskServicesNotSet()) {
+        case FirstStartChoice::Settings:
+            (void)settings_.firstStart->openSettings();
+            return true;
+        case FirstStartChoice::Demo: {
+            const std::string problem = settings_.firstStart->startDemo();
+            if (problem.empty()) {
+                ShowDemoInTitle();
+            } else {
+                ui_.ShowMessage(
+                    MessageIcon::Error, QStringLiteral("演示模式"),
+                    QStringLiteral("演示服务无法启动：") + QString::fromStdString(problem));
+            }
+            return true;
+        }
+        case FirstStartChoice::Quit:
+            break;
+    }
     return false;
+}
+
+void Startup::ShowDemoInTitle() {
+    const QString mark = QStringLiteral(" - 演示模式");
+    if (!window_.windowTitle().endsWith(mark)) window_.setWindowTitle(window_.windowTitle() + mark);
 }
 
 void Startup::EnsureDefaultFolder() const {

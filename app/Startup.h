@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/MainWindow.h"
@@ -12,10 +14,19 @@ namespace tunelark {
 
 class ProcessState;
 
+// What a first start may do when no service is set yet and the check fails.
+struct FirstStartActions {
+    std::function<bool()> openSettings;      // true when the settings were saved
+    std::function<std::string()> startDemo;  // the stand-in for every service; "" or the problem
+};
+
 struct StartupSettings {
     std::string probeUrl;                    // the connectivity check's page
     std::chrono::milliseconds probeTimeout;  // how long the check may take
     Text defaultFolder;                      // created when missing, e.g. "D:\音乐下载地址"
+    // Without it, or with any service set, a failed check is the offline box.
+    std::optional<FirstStartActions> firstStart = std::nullopt;
+    bool demo = false;  // the services are the bundled stand-in: the title says so
 };
 
 // The window-created handler: the skin, the connectivity check, the default folder, the update
@@ -30,6 +41,9 @@ public:
 
 private:
     [[nodiscard]] bool CheckConnection();
+    // The question of a first start, once the check failed; false when the user quits.
+    [[nodiscard]] bool AskForServices();
+    void ShowDemoInTitle();
     void EnsureDefaultFolder() const;
     void HostPlayers();
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/Links.h"
+#include "app/SettingsDialog.h"
 #include "catalog/CatalogSearch.h"
 #include "platform/HostPath.h"
 #include "player/QtText.h"
@@ -53,6 +54,10 @@ void WindowCommands::ConnectOtherPages() {
     connect(window_.Mv().fullScreen, &QPushButton::clicked, this,
             [this] { catalog_.FullScreen(); });
     connect(window_.Mv().homePage, &QPushButton::clicked, this, [this] { OpenPage(kHomePage); });
+    connect(window_.Mv().settings, &QPushButton::clicked, this, [this] {
+        SettingsDialog dialog(&window_);
+        (void)dialog.exec();
+    });
     const AboutPage& about = window_.About();
     connect(about.picture, &ClickLabel::LeftPressed, this, &WindowCommands::Thank);
     connect(about.communityLink, &ClickLabel::LeftPressed, this,

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,20 +16,26 @@ constexpr int kExitUsage = 2;
 
 void PrintHelp() {
     std::printf(
-        "Usage: tunelark [--demo]\n"
+        "Usage: tunelark [--demo | --settings]\n"
         "Find, play and download songs and music videos.\n"
         "\n"
         "Options:\n"
         "  --demo      start the bundled stand-in services on a free loopback port, point\n"
         "              every service at them and run the window; they stop when the window\n"
-        "              closes\n"
+        "              closes; the title says 演示模式\n"
+        "  --settings  only the settings window (service addresses, music folder, downloads,\n"
+        "              proxy), then exit\n"
         "  -h, --help  show this help and exit\n"
         "  --version   show the version and exit\n"
         "\n"
-        "The service addresses and the drive root are read from\n"
-        "$XDG_CONFIG_HOME/tunelark/tunelark.conf (default ~/.config/tunelark/tunelark.conf);\n"
-        "the variables TUNELARK_MUSIC_BASE, TUNELARK_MV_BASE, TUNELARK_UPDATE_BASE,\n"
-        "TUNELARK_PROBE_URL and TUNELARK_DRIVE_ROOT override it.\n"
+        "The settings are read from $XDG_CONFIG_HOME/tunelark/tunelark.conf (default\n"
+        "~/.config/tunelark/tunelark.conf) and saved there by the settings window; the\n"
+        "variables TUNELARK_MUSIC_BASE, TUNELARK_MV_BASE, TUNELARK_UPDATE_BASE,\n"
+        "TUNELARK_PROBE_URL, TUNELARK_DRIVE_ROOT, TUNELARK_MAX_ACTIVE, TUNELARK_TAGS,\n"
+        "TUNELARK_PROXY_MODE, TUNELARK_PROXY, TUNELARK_PROXY_USER and\n"
+        "TUNELARK_PROXY_PASSWORD override it (tunelark-cli config shows them all).\n"
+        "When no service is set and none answers, the window asks for the settings or\n"
+        "the demonstration instead of saying the computer is offline.\n"
         "On a desktop session bus, a second start shows the window that runs and ends.\n"
         "Qt's own options (-platform, -style, ...) are passed on to Qt.\n");
 }
@@ -38,7 +43,7 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool demo = false;
+    tunelark::ApplicationOptions options;
     std::vector<char*> qtArguments = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -51,7 +56,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (argument == "--demo") {
-            demo = true;
+            options.demo = true;
+        } else if (argument == "--settings") {
+            options.settingsOnly = true;
         } else if (argument.starts_with("--")) {
             std::fprintf(stderr, "tunelark: unknown option %s (see tunelark --help)\n", argv[i]);
             return kExitUsage;
@@ -62,25 +69,21 @@ int main(int argc, char** argv) {
     qtArguments.push_back(nullptr);
 
     tunelark::PreparePlatform();
+    // Lives until the window has closed; the first start's 演示模式 may start it too.
     std::unique_ptr<tunelark::DemoStandIn> standIn;
-    // Only once this process is the one to show the window: a second start starts nothing.
-    const auto startStandIn = [demo, &standIn]() -> std::optional<int> {
-        if (!demo) return std::nullopt;
+    options.startDemo = [&standIn]() -> std::string {
         const auto program = tunelark::FindStandIn(TUNELARK_STANDIN_RELATIVE);
         std::string problem = "tunelark-standin is not installed beside tunelark";
         if (!program.empty()) standIn = tunelark::DemoStandIn::Start(program, problem);
-        if (!standIn) {
-            std::fprintf(stderr, "tunelark: --demo: %s\n", problem.c_str());
-            return 1;
-        }
+        if (!standIn) return problem;
         standIn->PointServicesHere();
         std::fprintf(stderr, "tunelark: demo services on %s\n", standIn->Base().c_str());
-        return std::nullopt;
+        return "";
     };
     // Once, before any thread can make a request.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const int status = tunelark::RunApplication(static_cast<int>(qtArguments.size() - 1),
-                                                qtArguments.data(), startStandIn);
+                                                qtArguments.data(), options);
     curl_global_cleanup();
     return status;
 }

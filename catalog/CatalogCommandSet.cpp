@@ -6,13 +6,13 @@
 namespace tunelark {
 
 CatalogCommandSet::CatalogCommandSet(RowList& results, RowList& qualities, CatalogWindow& window,
-                                     WorkerThreads& workers, const ServiceConfig& services,
+                                     WorkerThreads& workers, std::optional<ServiceConfig> services,
                                      const DownloadSettings& downloads, DownloadWatch* watch)
     : results_(results),
       qualities_(qualities),
       window_(window),
       workers_(workers),
-      services_(services),
+      services_(std::move(services)),
       session_(results),
       songProgress_(results, SongColumn::kStatus),
       mvProgress_(qualities, MvQualityColumn::kStatus),
@@ -22,6 +22,10 @@ CatalogCommandSet::CatalogCommandSet(RowList& results, RowList& qualities, Catal
 
 DownloadTally* CatalogCommandSet::Tally() {
     return tally_ ? &*tally_ : nullptr;
+}
+
+ServiceConfig CatalogCommandSet::CurrentServices() const {
+    return services_ ? *services_ : Services();
 }
 
 void CatalogCommandSet::SearchMusic(const CommandInputs& inputs) {
@@ -35,7 +39,7 @@ void CatalogCommandSet::SearchMv(const CommandInputs& inputs) {
 void CatalogCommandSet::Search(SearchMode mode, const Text& keyword) {
     const SearchTicket ticket = session_.Begin();
     workers_.Start([this, mode, keyword, ticket](std::stop_token stop) {
-        (void)RunSearch(mode, keyword, ticket, services_, stop);
+        (void)RunSearch(mode, keyword, ticket, CurrentServices(), stop);
     });
 }
 
@@ -45,7 +49,8 @@ void CatalogCommandSet::ListenOnline() {
         const auto play = [this, &stop, &row](const Text& address) {
             if (!stop.stop_requested()) window_.PlaySong(address, ResultRowTags(row.cells));
         };
-        if (!stop.stop_requested()) (void)tunelark::ListenOnline(results_, row, play, services_);
+        if (!stop.stop_requested())
+            (void)tunelark::ListenOnline(results_, row, play, CurrentServices());
     });
 }
 
@@ -53,7 +58,8 @@ void CatalogCommandSet::DownloadSong(const CommandInputs& inputs) {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
     DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &songProgress_, {}, Tally()};
     workers_.Start([this, row, target = std::move(target)](std::stop_token stop) {
-        if (!stop.stop_requested()) (void)StartSongDownload(results_, row, target, services_);
+        if (!stop.stop_requested())
+            (void)StartSongDownload(results_, row, target, CurrentServices());
     });
 }
 
@@ -61,7 +67,7 @@ void CatalogCommandSet::ResolveMvAddresses() {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
     workers_.Start([this, row](std::stop_token stop) {
         if (!stop.stop_requested())
-            (void)ResolveMvRow(results_, row, qualities_, services_, &mvTags_);
+            (void)ResolveMvRow(results_, row, qualities_, CurrentServices(), &mvTags_);
     });
 }
 

@@ -23,7 +23,7 @@ namespace tunelark {
 class CatalogCommandSet final : public CatalogCommands {
 public:
     CatalogCommandSet(RowList& results, RowList& qualities, CatalogWindow& window,
-                      WorkerThreads& workers, const ServiceConfig& services = Services(),
+                      WorkerThreads& workers, std::optional<ServiceConfig> services = {},
                       const DownloadSettings& downloads = {}, DownloadWatch* watch = nullptr);
     CatalogCommandSet(const CatalogCommandSet&) = delete;
     CatalogCommandSet& operator=(const CatalogCommandSet&) = delete;
@@ -43,12 +43,15 @@ private:
     void Search(SearchMode mode, const Text& keyword);
     [[nodiscard]] Text SelectedQualityAddress() const;
     [[nodiscard]] DownloadTally* Tally();
+    // The services given at construction, else the settings in use at this moment, so that a
+    // saved change applies to the next command.
+    [[nodiscard]] ServiceConfig CurrentServices() const;
 
     RowList& results_;
     RowList& qualities_;
     CatalogWindow& window_;
     WorkerThreads& workers_;
-    const ServiceConfig services_;
+    const std::optional<ServiceConfig> services_;
     SearchSession session_;
     RowProgress songProgress_;
     RowProgress mvProgress_;

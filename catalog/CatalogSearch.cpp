@@ -1,8 +1,12 @@
 #include "catalog/CatalogSearch.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "catalog/Rows.h"
 #include "net/RequestFailure.h"
 #include "net/WebRequest.h"
+#include "text/CodePage.h"
 #include "text/GbkCharacters.h"
 #include "text/PatternMatcher.h"
 #include "text/TextHelpers.h"
@@ -40,10 +44,24 @@ Text KeywordQueryValue(const Text& keyword) {
     return value;
 }
 
-std::optional<Text> FetchSearchReply(const Text& address) {
+std::optional<Text> FetchSearchReply(const Text& address, std::string* unreachable) {
     Text status;
-    Text reply = WebRequest(address, {}, {.status = &status});
+    std::string reason;
+    Text reply = WebRequest(address, {}, {.status = &status, .failureReason = &reason});
     if (status == FailureText(RequestFailure::kRead)) return std::nullopt;
+    if (unreachable) {
+        // A failure of ours (7xx) or an error reply: either way no search was answered.
+        int code = 0;
+        (void)std::from_chars(status.data(), status.data() + std::min<size_t>(status.size(), 3),
+                              code);
+        if (!reason.empty()) {
+            *unreachable = reason;
+        } else if (code >= 400 && code < 700) {
+            *unreachable = "the service answered " + status.substr(0, 3);
+        } else if (code == 0 || code >= 700) {
+            *unreachable = GbkToUtf8(status);
+        }
+    }
     return reply;
 }
 
@@ -75,8 +93,10 @@ FoundRows ParseMusicSearchReply(const Text& reply, const std::string& mvBase) {
     return rows;
 }
 
-FoundRows FetchMusicSearch(const Text& keyword, const ServiceConfig& services) {
-    const auto reply = FetchSearchReply(MusicSearchAddress(keyword, services.musicBase));
+FoundRows FetchMusicSearch(const Text& keyword, const ServiceConfig& services,
+                           std::string* unreachable) {
+    const auto reply =
+        FetchSearchReply(MusicSearchAddress(keyword, services.musicBase), unreachable);
     if (!reply) return std::nullopt;
     return ParseMusicSearchReply(*reply, services.mvBase);
 }
@@ -122,15 +142,17 @@ FoundRows ParseMvSearchPage(const Text& page, const std::string& mvBase) {
     return rows;
 }
 
-FoundRows FetchMvSearch(const Text& keyword, const ServiceConfig& services) {
-    const auto page = FetchSearchReply(MvSearchAddress(keyword, services.mvBase));
+FoundRows FetchMvSearch(const Text& keyword, const ServiceConfig& services,
+                        std::string* unreachable) {
+    const auto page = FetchSearchReply(MvSearchAddress(keyword, services.mvBase), unreachable);
     if (!page) return std::nullopt;
     return ParseMvSearchPage(*page, services.mvBase);
 }
 
-FoundRows FetchSearch(SearchMode mode, const Text& keyword, const ServiceConfig& services) {
-    return mode == SearchMode::Mv ? FetchMvSearch(keyword, services)
-                                  : FetchMusicSearch(keyword, services);
+FoundRows FetchSearch(SearchMode mode, const Text& keyword, const ServiceConfig& services,
+                      std::string* unreachable) {
+    return mode == SearchMode::Mv ? FetchMvSearch(keyword, services, unreachable)
+                                  : FetchMusicSearch(keyword, services, unreachable);
 }
 
 int32_t RunSearch(SearchMode mode, const Text& keyword, const SearchTicket& ticket,

@@ -25,7 +25,10 @@ namespace tunelark {
 // A search's reply text: empty when the request failed (no hits to show), nothing when the
 // body was cut short (larger than a request keeps, or broken off), since part of a reply
 // would read as a shorter list.
-[[nodiscard]] std::optional<Text> FetchSearchReply(const Text& address);
+// `unreachable`, when given, gets why no search was answered (nothing came, a proxy refused, an
+// error reply), "" when the service replied.
+[[nodiscard]] std::optional<Text> FetchSearchReply(const Text& address,
+                                                   std::string* unreachable = nullptr);
 
 // Whether a matcher searched its whole subject and found no more than kMaxFoundRows matches.
 [[nodiscard]] bool ReadWhole(const PatternMatcher& matcher);
@@ -46,7 +49,8 @@ inline constexpr const char* kDetailsPattern = "'ARTIST':'(.*?)','ALIAS':'','(.*
 
 // Requests and parses; blocks for the whole exchange. No rows when the request fails; nothing
 // for a reply beyond a search's limits.
-[[nodiscard]] FoundRows FetchMusicSearch(const Text& keyword, const ServiceConfig& services);
+[[nodiscard]] FoundRows FetchMusicSearch(const Text& keyword, const ServiceConfig& services,
+                                         std::string* unreachable = nullptr);
 
 // The patterns an MV search page is read with: the abstract block (captures: title, singer) and
 // the MV's link (capture 1), each in the page's exact layout.
@@ -64,7 +68,8 @@ inline constexpr const char* kDetailsPattern = "'ARTIST':'(.*?)','ALIAS':'','(.*
 
 // Requests and parses; blocks for the whole exchange. No rows when the request fails; nothing
 // for a page beyond a search's limits.
-[[nodiscard]] FoundRows FetchMvSearch(const Text& keyword, const ServiceConfig& services);
+[[nodiscard]] FoundRows FetchMvSearch(const Text& keyword, const ServiceConfig& services,
+                                      std::string* unreachable = nullptr);
 
 // The two catalogues; the values are the mode drop-down's indices.
 enum class SearchMode : int32_t { Music = 0, Mv = 1 };
@@ -72,7 +77,8 @@ enum class SearchMode : int32_t { Music = 0, Mv = 1 };
 // Requests and parses one search on the calling thread (it blocks for the exchange); nothing
 // for a reply beyond a search's limits (FoundRows).
 [[nodiscard]] FoundRows FetchSearch(SearchMode mode, const Text& keyword,
-                                    const ServiceConfig& services = Services());
+                                    const ServiceConfig& services = Services(),
+                                    std::string* unreachable = nullptr);
 
 // A whole search, meant for a worker thread: fetch, then append the rows through the ticket
 // while it is still the newest search and no stop was asked for. Returns how many rows went in;

@@ -5,6 +5,7 @@
 #include "catalog/RowStatus.h"
 #include "catalog/RowTags.h"
 #include "catalog/Rows.h"
+#include "platform/ServiceConfig.h"
 
 namespace tunelark {
 namespace {
@@ -23,10 +24,11 @@ ProgressCallback RowCallback(const TakenRow& row, const DownloadTarget& target,
         };
 }
 
-// Tags the complete file before it takes its name. What the tagging finds changes nothing
-// for the download: a file that cannot be tagged is saved as it came.
+// Tags the complete file before it takes its name, unless the settings turn tags off. What
+// the tagging finds changes nothing for the download: a file that cannot be tagged is saved as
+// it came.
 BeforeCommit Tagging(const MediaTags& tags) {
-    if (tags.Empty()) return {};
+    if (tags.Empty() || !Settings().tags) return {};
     return [tags](const std::filesystem::path& file) { (void)WriteMissingTags(file, tags); };
 }
 

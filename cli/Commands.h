@@ -23,12 +23,18 @@ struct Command {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// search and get: the service could not be reached (kExitFailed: it had no hits).
+inline constexpr int kExitUnreachable = 2;
 inline constexpr int kExitInterrupted = 130;
+
+// Prints "cannot reach ADDRESS: REASON" and returns kExitUnreachable.
+int ReportUnreachable(const std::string& address, const std::string& reason);
 
 int RunDownload(const std::vector<std::string>& arguments);
 int RunCatalogSearch(const std::vector<std::string>& arguments);
 int RunResolveSong(const std::vector<std::string>& arguments);
 int RunResolveMv(const std::vector<std::string>& arguments);
 int RunGet(const std::vector<std::string>& arguments);
+int RunConfig(const std::vector<std::string>& arguments);
 
 }  // namespace tunelark::cli

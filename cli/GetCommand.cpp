@@ -14,6 +14,7 @@
 #include "cli/Commands.h"
 #include "cli/DownloadToFile.h"
 #include "platform/HostPath.h"
+#include "platform/ServiceConfig.h"
 #include "tags/MediaTags.h"
 #include "text/CodePage.h"
 
@@ -157,7 +158,13 @@ int RunGet(const std::vector<std::string>& arguments) {
     if (!folder) return kExitFailed;
 
     const Text keyword = Utf8ToGbk(parsed->words[0]);
-    const FoundRows rows = FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, keyword);
+    const ServiceConfig services = Services();
+    std::string unreachable;
+    const FoundRows rows = FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, keyword,
+                                       services, &unreachable);
+    if (!unreachable.empty()) {
+        return ReportUnreachable(parsed->mv ? services.mvBase : services.musicBase, unreachable);
+    }
     if (!rows)
         return Fail("the search reply was refused: too many results, cut short, or too slow");
     if (static_cast<size_t>(*index) > rows->size()) {
@@ -170,7 +177,7 @@ int RunGet(const std::vector<std::string>& arguments) {
     const auto download = parsed->mv ? MvDownload(row, *folder, keyword, parsed->quality)
                                      : SongDownload(row, *folder, keyword);
     if (!download) return kExitFailed;
-    return Save(*download, !parsed->noTags);
+    return Save(*download, !parsed->noTags && Settings().tags);
 }
 
 }  // namespace tunelark::cli

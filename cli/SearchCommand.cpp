@@ -31,8 +31,13 @@ int RunCatalogSearch(const std::vector<std::string>& arguments) {
         return kExitUsage;
     }
     const std::string& keyword = parsed->words[0];
-    const FoundRows rows =
-        FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, Utf8ToGbk(keyword));
+    const ServiceConfig services = Services();
+    std::string unreachable;
+    const FoundRows rows = FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music,
+                                       Utf8ToGbk(keyword), services, &unreachable);
+    if (!unreachable.empty()) {
+        return ReportUnreachable(parsed->mv ? services.mvBase : services.musicBase, unreachable);
+    }
     if (!rows) {
         std::fprintf(stderr,
                      "tunelark-cli: the reply for \"%s\" was refused: more than %zu results, cut "
@@ -41,10 +46,7 @@ int RunCatalogSearch(const std::vector<std::string>& arguments) {
         return kExitFailed;
     }
     if (rows->empty()) {
-        std::fprintf(stderr,
-                     "tunelark-cli: nothing found for \"%s\" (no hits, or the service could not "
-                     "be reached)\n",
-                     keyword.c_str());
+        std::fprintf(stderr, "tunelark-cli: no hits for \"%s\"\n", keyword.c_str());
         return kExitFailed;
     }
     for (const FoundRow& row : *rows) PrintRow(row);

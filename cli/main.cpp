@@ -24,8 +24,12 @@ void PrintUsage(std::FILE* out) {
                  "\nOptions:\n"
                  "  -h, --help  show this help and exit\n"
                  "  --version   show the version and exit\n"
-                 "\nThe services are set in $XDG_CONFIG_HOME/tunelark/tunelark.conf and by the\n"
-                 "TUNELARK_* variables, as for the window (see tunelark --help).\n");
+                 "\nExit status: 0 done; 1 failed (search and get: no hits); 2 a usage error,\n"
+                 "or (search and get) the service cannot be reached: the message says\n"
+                 "\"cannot reach ADDRESS: REASON\", naming a proxy that refused.\n"
+                 "\nThe settings (services, folders, downloads, proxy) are read from\n"
+                 "$XDG_CONFIG_HOME/tunelark/tunelark.conf and the TUNELARK_* variables, as for\n"
+                 "the window (see tunelark --help); tunelark-cli config shows them.\n");
 }
 
 // libcurl's global state, set up once before any thread starts.

@@ -52,7 +52,9 @@ function(tunelark_test name)
     target_link_libraries(${name} PRIVATE tunelark_settings GTest::gtest GTest::gtest_main ${ARG_DEPS})
     target_compile_definitions(${name} PRIVATE TUNELARK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
+    # Never the user's own settings: every request reads them, the proxy included.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}"
+        ENVIRONMENT_MODIFICATION "XDG_CONFIG_HOME=set:${CMAKE_BINARY_DIR}/test-config")
 endfunction()
 
 # The library of one folder: every .cpp in it. tunelark_folder_library(name DEPS ...).

@@ -1,5 +1,6 @@
 #include "download/HeaderProbe.h"
 
+#include "net/ProxySetup.h"
 #include "net/SlicedPerform.h"
 
 namespace tunelark {
@@ -39,7 +40,7 @@ HeaderProbeReply ProbeHeaders(const HeaderProbeRequest& request, const DownloadS
         return reply;
     }
     if (code != CURLE_OK && code != CURLE_WRITE_ERROR) {
-        reply.failure = DownloadFailure::Failed(curl_easy_strerror(code));
+        reply.failure = DownloadFailure::Failed(TransferFailureReason(easy.get(), code));
         return reply;
     }
     if (reply.headers.Status() == 0) reply.failure = DownloadFailure::Failed("no reply");

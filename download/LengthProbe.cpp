@@ -2,6 +2,7 @@
 
 #include "download/DownloadHeaders.h"
 #include "download/HeaderProbe.h"
+#include "net/ProxySetup.h"
 
 namespace tunelark {
 
@@ -14,10 +15,12 @@ LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& setti
         result.failure = DownloadFailure::Cancelled();
     } else if (code != CURLE_OK) {
         result.failure = DownloadFailure::Failed("cannot reach the server: " +
-                                                 std::string(curl_easy_strerror(code)));
+                                                 TransferFailureReason(nullptr, code));
     } else if (headers.Status() < 200 || headers.Status() > 299) {
-        result.failure =
-            DownloadFailure::Failed("the server answered HTTP " + std::to_string(headers.Status()));
+        // A proxy's 407 is the proxy's refusal, not the server's.
+        const std::string proxy = TransferFailureReason(nullptr, code, headers.Status());
+        result.failure = DownloadFailure::Failed(
+            proxy.empty() ? "the server answered HTTP " + std::to_string(headers.Status()) : proxy);
     } else if (!headers.ContentEncoding().empty()) {
         result.failure =
             DownloadFailure::Failed("the server sends the file " + headers.ContentEncoding() +

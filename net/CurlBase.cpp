@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "net/ProxySetup.h"
+
 namespace tunelark {
 namespace {
 
@@ -77,7 +79,8 @@ bool SetHardenedOptions(CURL* easy) {
     const bool protocols = curl_easy_setopt(easy, CURLOPT_PROTOCOLS, kHttpOnly) == CURLE_OK &&
                            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, kHttpOnly) == CURLE_OK;
 #endif
-    return protocols && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    return protocols && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+           ApplyProxy(easy, Settings().proxy);
 }
 
 ReplyLine ReadReplyLine(std::string_view line) {

@@ -54,7 +54,8 @@ private:
 [[nodiscard]] CurlList HeaderList(const Text& block, const std::string& extraLine = {});
 
 // No signals (transfers run on worker threads), and http and https only, for the request and
-// for every redirect: never file: or another scheme out of a hostile address or Location.
+// for every redirect: never file: or another scheme out of a hostile address or Location. The
+// proxy chosen in the settings in use at this moment (ProxySetup.h).
 [[nodiscard]] bool SetHardenedOptions(CURL* easy);
 
 // One line of a reply's header block as libcurl hands it to a header callback.

@@ -10,6 +10,7 @@
 #include "net/CurlBase.h"
 #include "net/CurlTransfer.h"
 #include "net/HeaderBlock.h"
+#include "net/ProxySetup.h"
 #include "net/ReplyHeaders.h"
 #include "net/RequestAddress.h"
 #include "net/RequestFailure.h"
@@ -82,6 +83,9 @@ public:
             transfer_.Perform(TimeoutOf(options_.timeoutSeconds), BodyBytesToSend(),
                               !options_.noRedirects, kMaxBodyBytes);
         const auto failure = TransferFailure(outcome);
+        if (outputs_.failureReason) {
+            *outputs_.failureReason = TransferFailureReason(transfer_.Handle(), outcome.code);
+        }
         // A cancelled call hands out nothing, not even a body read in part: its caller is
         // going away and must not take half a page for a whole one.
         if (outcome.code == CURLE_ABORTED_BY_CALLBACK)
@@ -113,10 +117,11 @@ private:
     }
 
     bool SetSession() {
-        // An empty proxy means a direct connection, whatever the environment says.
+        // An empty proxy keeps the one chosen in the settings.
         std::string proxy = GbkToUtf8(options_.proxy);
         if (!proxy.empty() && proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
-        return SetHardenedOptions(transfer_.Handle()) && Set(CURLOPT_PROXY, proxy.c_str()) &&
+        return SetHardenedOptions(transfer_.Handle()) &&
+               (proxy.empty() || Set(CURLOPT_PROXY, proxy.c_str())) &&
                Set(CURLOPT_SSL_VERIFYPEER, 1L) && Set(CURLOPT_SSL_VERIFYHOST, 2L) &&
                Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     }
@@ -179,6 +184,9 @@ private:
 
     Text Fail(RequestFailure failure) {
         Write(outputs_.status, FailureText(failure));
+        if (outputs_.failureReason && outputs_.failureReason->empty()) {
+            *outputs_.failureReason = GbkToUtf8(FailureText(failure));
+        }
         return {};
     }
 

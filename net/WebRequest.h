@@ -30,6 +30,8 @@ struct WebRequestOutputs {
     Text* redirectTarget = nullptr;
     Text* status = nullptr;  // "200 OK", or one of the failure texts 700-713
     std::string* replyBytes = nullptr;
+    // Why the exchange failed, in words that name a proxy in the way; "" when it got a reply.
+    std::string* failureReason = nullptr;
 };
 
 // One blocking HTTP(S) exchange. Returns the reply body as GBK text ("" on failure; the reason

@@ -23,34 +23,26 @@ std::string Unquoted(const std::string& value) {
     return value;
 }
 
-// Reads one line into `file`; false with the reason when it is not one the format allows.
-bool ReadLine(const std::string& raw, int number, std::string& section, ConfigFile& file,
-              std::string& reason) {
+}  // namespace
+
+ConfigLine ParseConfigLine(const std::string& raw) {
+    using Kind = ConfigLine::Kind;
     const std::string line = TrimAsciiBlanks(raw);
-    if (line.empty() || line.front() == '#' || line.front() == ';') return true;
+    if (line.empty() || line.front() == '#' || line.front() == ';') return {};
     if (line.front() == '[') {
-        section =
+        std::string section =
             line.back() == ']' ? AsciiLower(TrimAsciiBlanks(line.substr(1, line.size() - 2))) : "";
-        if (!IsName(section)) reason = "expected a section name in brackets, as [services]";
-        return reason.empty();
+        if (!IsName(section)) {
+            return {Kind::Bad, "", "", "expected a section name in brackets, as [services]"};
+        }
+        return {Kind::Section, std::move(section), "", ""};
     }
     const auto equals = line.find('=');
-    const std::string key =
+    std::string key =
         equals == std::string::npos ? "" : AsciiLower(TrimAsciiBlanks(line.substr(0, equals)));
-    if (!IsName(key)) {
-        reason = "expected \"key = value\"";
-        return false;
-    }
-    if (section.empty()) {
-        reason = "\"" + key + "\" comes before any [section]";
-        return false;
-    }
-    file.entries[section + "." + key] = {Unquoted(TrimAsciiBlanks(line.substr(equals + 1))),
-                                         number};
-    return true;
+    if (!IsName(key)) return {Kind::Bad, "", "", "expected \"key = value\""};
+    return {Kind::Key, std::move(key), Unquoted(TrimAsciiBlanks(line.substr(equals + 1))), ""};
 }
-
-}  // namespace
 
 std::optional<ConfigFile> ReadConfigFile(const std::filesystem::path& path, std::string& problem) {
     std::error_code error;
@@ -64,11 +56,19 @@ std::optional<ConfigFile> ReadConfigFile(const std::filesystem::path& path, std:
     std::string section;
     std::string raw;
     for (int number = 1; std::getline(in, raw); ++number) {
-        std::string reason;
-        if (!ReadLine(raw, number, section, file, reason)) {
-            problem = path.string() + ":" + std::to_string(number) + ": " + reason +
+        ConfigLine line = ParseConfigLine(raw);
+        if (line.kind == ConfigLine::Kind::Key && section.empty()) {
+            line = {ConfigLine::Kind::Bad, "", "",
+                    "\"" + line.name + "\" comes before any [section]"};
+        }
+        if (line.kind == ConfigLine::Kind::Bad) {
+            problem = path.string() + ":" + std::to_string(number) + ": " + line.reason +
                       "; the file is ignored and the defaults are used";
             return ConfigFile{};
+        }
+        if (line.kind == ConfigLine::Kind::Section) section = line.name;
+        if (line.kind == ConfigLine::Kind::Key) {
+            file.entries[section + "." + line.name] = {line.value, number};
         }
     }
     return file;

@@ -21,6 +21,16 @@ struct ConfigFile {
     std::map<std::string, ConfigEntry> entries;
 };
 
+// One line of the file as the format reads it.
+struct ConfigLine {
+    enum class Kind { Blank, Section, Key, Bad };
+    Kind kind = Kind::Blank;  // Blank: empty or a comment
+    std::string name;         // Section: its name; Key: the key; both lower-cased
+    std::string value;        // Key: trimmed and unquoted
+    std::string reason;       // Bad: why
+};
+[[nodiscard]] ConfigLine ParseConfigLine(const std::string& raw);
+
 // Reads the file. nullopt when it does not exist (no report); when a line is neither a comment,
 // a section nor a key = value, the whole file is set aside, `problem` says which line and why,
 // and an empty ConfigFile is returned, so that only the defaults apply.

@@ -3,8 +3,10 @@
 #include <errno.h>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/ConfigFile.h"
 #include "text/AsciiText.h"
@@ -12,22 +14,103 @@
 namespace tunelark {
 namespace {
 
-enum class Kind { Address, Folder };
+template <std::string ServiceConfig::*Address>
+SettingInfo AddressSetting(const char* fileKey, const char* environment) {
+    return {fileKey, environment, SettingKind::Address,
+            [](ServiceSettings& settings, const std::string& checked) {
+                settings.services.*Address = checked;
+            },
+            [](const ServiceSettings& settings) { return settings.services.*Address; }};
+}
 
-struct Setting {
-    const char* fileKey;      // "section.key"
-    const char* environment;  // TUNELARK_*
-    Kind kind;
-    std::string ServiceConfig::*address;
+const std::array kSettings = {
+    AddressSetting<&ServiceConfig::musicBase>("services.music", "TUNELARK_MUSIC_BASE"),
+    AddressSetting<&ServiceConfig::mvBase>("services.mv", "TUNELARK_MV_BASE"),
+    AddressSetting<&ServiceConfig::updateBase>("services.update", "TUNELARK_UPDATE_BASE"),
+    AddressSetting<&ServiceConfig::probeUrl>("services.probe", "TUNELARK_PROBE_URL"),
+    SettingInfo{
+        "folders.drive_root", "TUNELARK_DRIVE_ROOT", SettingKind::Folder,
+        [](ServiceSettings& settings, const std::string& checked) { settings.driveRoot = checked; },
+        [](const ServiceSettings& settings) { return settings.driveRoot.string(); }},
+    SettingInfo{"downloads.max_active", "TUNELARK_MAX_ACTIVE", SettingKind::Count,
+                [](ServiceSettings& settings, const std::string& checked) {
+                    settings.maxActive = std::atoi(checked.c_str());
+                },
+                [](const ServiceSettings& settings) { return std::to_string(settings.maxActive); }},
+    SettingInfo{"downloads.tags", "TUNELARK_TAGS", SettingKind::Switch,
+                [](ServiceSettings& settings, const std::string& checked) {
+                    settings.tags = checked == "on";
+                },
+                [](const ServiceSettings& settings) -> std::string {
+                    return settings.tags ? "on" : "off";
+                }},
+    SettingInfo{"proxy.mode", "TUNELARK_PROXY_MODE", SettingKind::ProxyMode,
+                [](ServiceSettings& settings, const std::string& checked) {
+                    settings.proxy.mode = checked == "manual"   ? ProxyMode::Manual
+                                          : checked == "system" ? ProxyMode::System
+                                                                : ProxyMode::None;
+                },
+                [](const ServiceSettings& settings) -> std::string {
+                    switch (settings.proxy.mode) {
+                        case ProxyMode::Manual:
+                            return "manual";
+                        case ProxyMode::System:
+                            return "system";
+                        case ProxyMode::None:
+                            break;
+                    }
+                    return "none";
+                }},
+    SettingInfo{"proxy.address", "TUNELARK_PROXY", SettingKind::ProxyAddress,
+                [](ServiceSettings& settings, const std::string& checked) {
+                    settings.proxy.address = checked;
+                },
+                [](const ServiceSettings& settings) { return settings.proxy.address; }},
+    SettingInfo{"proxy.user", "TUNELARK_PROXY_USER", SettingKind::Name,
+                [](ServiceSettings& settings, const std::string& checked) {
+                    settings.proxy.user = checked;
+                },
+                [](const ServiceSettings& settings) { return settings.proxy.user; }},
+    SettingInfo{"proxy.password", "TUNELARK_PROXY_PASSWORD", SettingKind::Secret,
+                [](ServiceSettings& settings, const std::string& checked) {
+                    settings.proxy.password = checked;
+                },
+                [](const ServiceSettings& settings) { return settings.proxy.password; }},
 };
 
-constexpr std::array kSettings = {
-    Setting{"services.music", "TUNELARK_MUSIC_BASE", Kind::Address, &ServiceConfig::musicBase},
-    Setting{"services.mv", "TUNELARK_MV_BASE", Kind::Address, &ServiceConfig::mvBase},
-    Setting{"services.update", "TUNELARK_UPDATE_BASE", Kind::Address, &ServiceConfig::updateBase},
-    Setting{"services.probe", "TUNELARK_PROBE_URL", Kind::Address, &ServiceConfig::probeUrl},
-    Setting{"folders.drive_root", "TUNELARK_DRIVE_ROOT", Kind::Folder, nullptr},
-};
+bool HasControlCharacter(const std::string& value) {
+    for (unsigned char c : value) {
+        if (c < 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
+// "scheme://host:port" with scheme http, https or socks5h, a host without blanks, "@" or "/",
+// and a port from 1 to 65535; the scheme lower-cased.
+std::optional<std::string> ProxyAddress(const std::string& value) {
+    const auto schemeEnd = value.find("://");
+    if (schemeEnd == std::string::npos) return std::nullopt;
+    const std::string scheme = AsciiLower(value.substr(0, schemeEnd));
+    if (scheme != "http" && scheme != "https" && scheme != "socks5h") return std::nullopt;
+    std::string rest = value.substr(schemeEnd + 3);
+    if (rest.ends_with('/')) rest.pop_back();
+    const auto colon = rest.rfind(':');
+    if (colon == std::string::npos || colon == 0) return std::nullopt;
+    const std::string host = rest.substr(0, colon);
+    for (unsigned char c : host) {
+        if (c <= 0x20 || c == 0x7F || c == '@' || c == '/' || c == '?' || c == '#') {
+            return std::nullopt;
+        }
+    }
+    const std::string port = rest.substr(colon + 1);
+    int number = 0;
+    const auto [stop, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+    if (port.empty() || error != std::errc() || stop != port.data() + port.size() || number < 1 ||
+        number > 65535) {
+        return std::nullopt;
+    }
+    return scheme + "://" + host + ":" + std::to_string(number);
+}
 
 // "http://host..." or "https://host...", with no space or control character.
 bool IsWebAddress(const std::string& value) {
@@ -42,60 +125,119 @@ bool IsWebAddress(const std::string& value) {
     return true;
 }
 
-std::optional<std::string> HomeFolder(const EnvironmentLookup& environment) {
-    return environment("HOME");
+// An absolute folder, "~" and "~/..." taken from $HOME; nullopt for anything else.
+std::optional<std::string> Folder(const std::string& value, const EnvironmentLookup& environment) {
+    if (value.starts_with('/')) return value;
+    const auto home = environment("HOME");
+    if (home && (value == "~" || value.starts_with("~/"))) return *home + value.substr(1);
+    return std::nullopt;
 }
 
-// An absolute folder, "~" and "~/..." taken from $HOME; nullopt for anything else.
-std::optional<std::filesystem::path> Folder(const std::string& value,
-                                            const EnvironmentLookup& environment) {
-    if (value.starts_with('/')) return std::filesystem::path(value);
-    const auto home = HomeFolder(environment);
-    if (home && (value == "~" || value.starts_with("~/"))) {
-        return std::filesystem::path(*home + value.substr(1));
+std::optional<std::string> Count(const std::string& value) {
+    int number = 0;
+    const char* end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, number);
+    if (value.empty() || error != std::errc() || stop != end || number < 1 ||
+        number > kMaxActiveLimit) {
+        return std::nullopt;
     }
+    return std::to_string(number);
+}
+
+std::optional<std::string> Switch(const std::string& value) {
+    const std::string lowered = AsciiLower(value);
+    if (lowered == "on" || lowered == "true" || lowered == "yes" || lowered == "1") return "on";
+    if (lowered == "off" || lowered == "false" || lowered == "no" || lowered == "0") return "off";
     return std::nullopt;
 }
 
 ServiceSettings Defaults(const EnvironmentLookup& environment) {
     const std::string standIn = "http://127.0.0.1:" + std::to_string(kStandInPort);
-    std::filesystem::path music;
+    ServiceSettings settings;
+    settings.services = {standIn, standIn, standIn, standIn + "/probe"};
     if (const auto xdgMusic = environment("XDG_MUSIC_DIR")) {
-        music = *xdgMusic;
-    } else if (const auto home = HomeFolder(environment)) {
-        music = std::filesystem::path(*home) / "Music";
+        settings.driveRoot = *xdgMusic;
+    } else if (const auto home = environment("HOME")) {
+        settings.driveRoot = std::filesystem::path(*home) / "Music";
     } else {
-        music = std::filesystem::current_path() / "Music";
+        settings.driveRoot = std::filesystem::current_path() / "Music";
     }
-    return {{standIn, standIn, standIn, standIn + "/probe"}, music, {}};
-}
-
-// Applies one value; false when it is not usable (the caller reports it).
-bool Apply(const Setting& setting, const std::string& value, const EnvironmentLookup& environment,
-           ServiceSettings& settings) {
-    if (setting.kind == Kind::Folder) {
-        const auto folder = Folder(value, environment);
-        if (folder) settings.driveRoot = *folder;
-        return folder.has_value();
-    }
-    if (!IsWebAddress(value)) return false;
-    std::string& target = settings.services.*setting.address;
-    target = value;
-    while (target.back() == '/') target.pop_back();
-    return true;
-}
-
-std::string Current(const Setting& setting, const ServiceSettings& settings) {
-    return setting.kind == Kind::Folder ? settings.driveRoot.string()
-                                        : settings.services.*setting.address;
-}
-
-std::string Unusable(const Setting& setting) {
-    return setting.kind == Kind::Folder ? "is not an absolute folder (/... or ~/...)"
-                                        : "is not an http:// or https:// address";
+    settings.sources.resize(kSettings.size());
+    return settings;
 }
 
 }  // namespace
+
+std::span<const SettingInfo> SettingTable() {
+    return kSettings;
+}
+
+const SettingInfo* FindSetting(const std::string& fileKey) {
+    for (const SettingInfo& setting : kSettings) {
+        if (fileKey == setting.fileKey) return &setting;
+    }
+    return nullptr;
+}
+
+bool AnyServiceSet(const ServiceSettings& settings) {
+    for (size_t index = 0; index < kSettings.size() && index < settings.sources.size(); ++index) {
+        if (kSettings[index].kind == SettingKind::Address &&
+            settings.sources[index].origin != SettingSource::Origin::BuiltIn) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ShownValue(const SettingInfo& setting, const ServiceSettings& settings) {
+    const std::string value = setting.show(settings);
+    if (setting.kind != SettingKind::Secret) return value;
+    return value.empty() ? "(not set)" : "(set)";
+}
+
+std::optional<std::string> CheckSetting(SettingKind kind, const std::string& value,
+                                        const EnvironmentLookup& environment, std::string& reason) {
+    std::optional<std::string> checked;
+    switch (kind) {
+        case SettingKind::Address:
+            if (IsWebAddress(value)) {
+                checked = value;
+                while (checked->back() == '/') checked->pop_back();
+            }
+            reason = "is not an http:// or https:// address";
+            break;
+        case SettingKind::Folder:
+            checked = Folder(value, environment);
+            reason = "is not an absolute folder (/... or ~/...)";
+            break;
+        case SettingKind::Count:
+            checked = Count(value);
+            reason = "is not a whole number from 1 to " + std::to_string(kMaxActiveLimit);
+            break;
+        case SettingKind::Switch:
+            checked = Switch(value);
+            reason = "is not on or off";
+            break;
+        case SettingKind::ProxyMode:
+            if (const std::string lowered = AsciiLower(value);
+                lowered == "none" || lowered == "system" || lowered == "manual") {
+                checked = lowered;
+            }
+            reason = "is not none, system or manual";
+            break;
+        case SettingKind::ProxyAddress:
+            checked = value.empty() ? std::optional(value) : ProxyAddress(value);
+            reason = "is not a proxy address (http://, https:// or socks5h://, a host and a port)";
+            break;
+        case SettingKind::Name:
+        case SettingKind::Secret:
+            if (!HasControlCharacter(value)) checked = value;
+            reason = "holds a control character";
+            break;
+    }
+    if (checked) reason.clear();
+    return checked;
+}
 
 ServiceSettings ReadServiceSettings(const std::filesystem::path& file,
                                     const EnvironmentLookup& environment) {
@@ -103,24 +245,39 @@ ServiceSettings ReadServiceSettings(const std::filesystem::path& file,
     std::string problem;
     auto fromFile = ReadConfigFile(file, problem);
     if (!problem.empty()) settings.reports.push_back(problem);
-    for (const Setting& setting : kSettings) {
+    // Applies one layer's value; the reason when it is not usable.
+    const auto apply = [&](size_t index, const std::string& value, SettingSource source) {
+        const SettingInfo& setting = kSettings[index];
+        std::string reason;
+        const auto checked = CheckSetting(setting.kind, value, environment, reason);
+        if (!checked) {
+            const std::string shown =
+                setting.kind == SettingKind::Secret ? "the value" : "\"" + value + "\"";
+            return shown + " " + reason + "; using " + ShownValue(setting, settings);
+        }
+        setting.store(settings, *checked);
+        settings.sources[index] = source;
+        return std::string();
+    };
+    for (size_t index = 0; index < kSettings.size(); ++index) {
+        const SettingInfo& setting = kSettings[index];
         if (fromFile) {
             if (const auto found = fromFile->entries.find(setting.fileKey);
                 found != fromFile->entries.end()) {
                 const ConfigEntry entry = found->second;
                 fromFile->entries.erase(found);
-                if (!Apply(setting, entry.value, environment, settings)) {
+                const std::string report =
+                    apply(index, entry.value, {SettingSource::Origin::File, entry.line});
+                if (!report.empty()) {
                     settings.reports.push_back(file.string() + ":" + std::to_string(entry.line) +
-                                               ": \"" + entry.value + "\" " + Unusable(setting) +
-                                               "; using " + Current(setting, settings));
+                                               ": " + report);
                 }
             }
         }
         if (const auto value = environment(setting.environment)) {
-            if (!Apply(setting, *value, environment, settings)) {
-                settings.reports.push_back(std::string(setting.environment) + "=\"" + *value +
-                                           "\" " + Unusable(setting) + "; using " +
-                                           Current(setting, settings));
+            const std::string report = apply(index, *value, {SettingSource::Origin::Environment});
+            if (!report.empty()) {
+                settings.reports.push_back(std::string(setting.environment) + "=" + report);
             }
         }
     }
@@ -139,15 +296,42 @@ std::optional<std::string> ProcessEnvironment(const char* name) {
     return std::string(value);
 }
 
-const ServiceSettings& Settings() {
-    static const ServiceSettings settings = [] {
-        ServiceSettings read = ReadServiceSettings(UserConfigFile(), ProcessEnvironment);
-        for (const std::string& report : read.reports) {
-            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, report.c_str());
-        }
-        return read;
-    }();
-    return settings;
+namespace {
+
+struct SettingsInUse {
+    std::mutex lock;
+    std::optional<ServiceSettings> settings;
+};
+
+SettingsInUse& InUse() {
+    static SettingsInUse inUse;
+    return inUse;
+}
+
+ServiceSettings ReadAndReport() {
+    ServiceSettings read = ReadServiceSettings(UserConfigFile(), ProcessEnvironment);
+    for (const std::string& report : read.reports) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, report.c_str());
+    }
+    return read;
+}
+
+}  // namespace
+
+ServiceSettings Settings() {
+    SettingsInUse& inUse = InUse();
+    const std::lock_guard guard(inUse.lock);
+    if (!inUse.settings) inUse.settings = ReadAndReport();
+    return *inUse.settings;
+}
+
+std::vector<std::string> ReloadSettings() {
+    ServiceSettings read = ReadServiceSettings(UserConfigFile(), ProcessEnvironment);
+    std::vector<std::string> reports = read.reports;
+    SettingsInUse& inUse = InUse();
+    const std::lock_guard guard(inUse.lock);
+    inUse.settings = std::move(read);
+    return reports;
 }
 
 }  // namespace tunelark

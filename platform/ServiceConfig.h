@@ -3,15 +3,17 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace tunelark {
 
-// The outside services' addresses and the drive root, read once at start: the built-in
+// The outside services' addresses, the drive root and the download choices: the built-in
 // defaults (the loopback stand-in, tunelark-standin, on kStandInPort; the user's music folder),
 // over them the configuration file (UserConfigFile()), over that the environment (TUNELARK_*).
 inline constexpr int kStandInPort = 18480;
+inline constexpr int kMaxActiveLimit = 16;
 
 struct ServiceConfig {
     std::string musicBase;   // [services] music, TUNELARK_MUSIC_BASE
@@ -20,30 +22,95 @@ struct ServiceConfig {
     std::string probeUrl;    // [services] probe, TUNELARK_PROBE_URL
 };
 
+// How requests reach the network: directly, through the proxy the environment names
+// (http_proxy, https_proxy, no_proxy), or through the one set here.
+enum class ProxyMode { None, System, Manual };
+
+struct ProxySettings {
+    ProxyMode mode = ProxyMode::None;  // [proxy] mode, TUNELARK_PROXY_MODE: none/system/manual
+    std::string address;  // [proxy] address, TUNELARK_PROXY: http://, https://, socks5h://host:port
+    std::string user;     // [proxy] user, TUNELARK_PROXY_USER
+    std::string password;  // [proxy] password, TUNELARK_PROXY_PASSWORD; never shown or logged
+};
+
 // An environment variable's value, nullopt when unset or empty.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// Where a value came from.
+struct SettingSource {
+    enum class Origin { BuiltIn, File, Environment };
+    Origin origin = Origin::BuiltIn;
+    int line = 0;  // for File
+};
 
 struct ServiceSettings {
     ServiceConfig services;
     std::filesystem::path driveRoot;  // [folders] drive_root, TUNELARK_DRIVE_ROOT
+    int maxActive = 3;                // [downloads] max_active, TUNELARK_MAX_ACTIVE: 1..16
+    bool tags = true;                 // [downloads] tags, TUNELARK_TAGS: on/off
+    ProxySettings proxy;
+    // One per entry of SettingTable(), in its order.
+    std::vector<SettingSource> sources;
     // One line per value that was set aside (a file that cannot be read, an address that is
     // not http(s), a setting this program does not know), each naming where it came from.
     std::vector<std::string> reports;
 };
 
+enum class SettingKind {
+    Address,
+    Folder,
+    Count,
+    Switch,
+    ProxyMode,
+    ProxyAddress,
+    Name,    // any text without control characters
+    Secret,  // as Name, and never shown
+};
+
+// One setting the file and the environment may set.
+struct SettingInfo {
+    const char* fileKey;      // "section.key"
+    const char* environment;  // TUNELARK_*
+    SettingKind kind;
+    // Stores a value CheckSetting accepted.
+    void (*store)(ServiceSettings&, const std::string& checked);
+    // The value in use, as the file would hold it.
+    std::string (*show)(const ServiceSettings&);
+};
+
+[[nodiscard]] std::span<const SettingInfo> SettingTable();
+// The entry for "section.key"; nullptr when there is none.
+[[nodiscard]] const SettingInfo* FindSetting(const std::string& fileKey);
+// The value for showing: a secret's as "(set)" or "(not set)".
+[[nodiscard]] std::string ShownValue(const SettingInfo& setting, const ServiceSettings& settings);
+
+// The value in the form the program uses (an address without trailing "/", an absolute folder,
+// "on"/"off"), or nullopt with `reason` saying what is wrong.
+[[nodiscard]] std::optional<std::string> CheckSetting(SettingKind kind, const std::string& value,
+                                                      const EnvironmentLookup& environment,
+                                                      std::string& reason);
+
+// Whether some service address came from the file or the environment, rather than all four
+// being the built-in stand-in's.
+[[nodiscard]] bool AnyServiceSet(const ServiceSettings& settings);
+
 // Reads the settings from `file` (missing: nothing from it) and `environment`. A value that is
-// not usable is reported and the next layer's used instead. Bases carry no trailing "/".
+// not usable is reported and the next layer's used instead.
 [[nodiscard]] ServiceSettings ReadServiceSettings(const std::filesystem::path& file,
                                                   const EnvironmentLookup& environment);
 
 // The process's environment.
 [[nodiscard]] std::optional<std::string> ProcessEnvironment(const char* name);
 
-// Read on first use, with its reports printed to stderr then, and kept for the life of the
-// process.
-[[nodiscard]] const ServiceSettings& Settings();
-[[nodiscard]] inline const ServiceConfig& Services() {
+// The settings in use: read on first use (its reports printed to stderr then), replaced by
+// ReloadSettings. Each call returns a copy, safe to keep on any thread.
+[[nodiscard]] ServiceSettings Settings();
+[[nodiscard]] inline ServiceConfig Services() {
     return Settings().services;
 }
+
+// Reads the file and the environment again and puts the result in use for the next request.
+// Returns the reports of the new reading.
+std::vector<std::string> ReloadSettings();
 
 }  // namespace tunelark

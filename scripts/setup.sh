@@ -18,10 +18,11 @@ packages=(
     librsvg2-bin help2man dpkg-dev lintian desktop-file-utils appstream wmctrl qt6-wayland
     # the formatting check of test.sh
     clang-format
-    # input for the window tests that drive the real program
-    xdotool
+    # input for the window tests that drive the real program, and the accessibility tree they
+    # read the window through (on a session bus of their own)
+    xdotool python3-pyatspi at-spi2-core
     # the desktop tests: a private session bus and real clients of the program's services
-    dbus-daemon dbus-bin playerctl dunst
+    dbus dbus-daemon dbus-bin playerctl dunst
 )
 packages+=("$@")
 

@@ -19,6 +19,13 @@ public:
     void ShowMessage(MessageIcon icon, const QString& title, const QString& text) override {
         messages.push_back({icon, title, text});
     }
+    FirstStartChoice AskServicesNotSet() override {
+        ++servicesNotSetAsked;
+        if (firstStartAnswers.empty()) return FirstStartChoice::Quit;
+        const FirstStartChoice answer = firstStartAnswers.front();
+        firstStartAnswers.pop_front();
+        return answer;
+    }
     std::optional<QString> ChooseFolder(const QString& title, const QString& start) override {
         chooserTitles.push_back(title);
         chooserStarts.push_back(start);
@@ -35,6 +42,8 @@ public:
     void OpenUrl(const QUrl& url) override { opened.push_back(url); }
 
     std::vector<Message> messages;
+    int servicesNotSetAsked = 0;
+    std::deque<FirstStartChoice> firstStartAnswers;  // empty: 退出
     std::vector<QString> chooserTitles;
     std::vector<QString> chooserStarts;
     std::deque<std::optional<QString>> folderAnswers;  // nullopt: the user cancels

@@ -3,11 +3,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 
 #include "app/Startup.h"
 #include "app/WindowParts.h"
+#include "platform/ServiceConfig.h"
 #include "tests/app/RecordingUi.h"
 #include "tests/platform/LoopbackServer.h"
 #include "text/CodePage.h"
@@ -28,10 +30,13 @@ protected:
     }
     ~StartupTest() override { EXPECT_TRUE(state_.Shutdown(5s)); }
 
-    bool Start(const std::string& probeUrl) {
-        Startup startup(
-            *qApp, state_, window_, ui_, update_,
-            {.probeUrl = probeUrl, .probeTimeout = 2s, .defaultFolder = DefaultDownloadFolder()});
+    bool Start(const std::string& probeUrl,
+               std::optional<FirstStartActions> firstStart = std::nullopt) {
+        Startup startup(*qApp, state_, window_, ui_, update_,
+                        {.probeUrl = probeUrl,
+                         .probeTimeout = 2s,
+                         .defaultFolder = DefaultDownloadFolder(),
+                         .firstStart = std::move(firstStart)});
         return startup.OnWindowCreated();
     }
     std::filesystem::path Folder() const {
@@ -61,6 +66,64 @@ TEST_F(StartupTest, OfflineTellsTheUserAndEndsBeforeAnythingElse) {
     EXPECT_FALSE(std::filesystem::exists(Folder()));
     EXPECT_EQ(state_.mvPlayer.Window(), nullptr);
     EXPECT_EQ(state_.songPlayer.Window(), nullptr);
+}
+
+// With no service set, a failed check asks what to do; each answer that sets the services
+// (here: pointing the probe at a live server) goes on to start, 退出 ends. With a service set,
+// the offline box as ever.
+TEST_F(StartupTest, NothingSetAndNoAnswerAsksForTheServicesInsteadOfTheOfflineBox) {
+    const std::string live = server_.Url("/probe");
+    const auto pointAtLive = [live] {
+        setenv("TUNELARK_PROBE_URL", live.c_str(), 1);
+        (void)ReloadSettings();
+    };
+    const struct {
+        const char* name;
+        std::deque<FirstStartChoice> answers;
+        bool musicSet;
+        bool started;
+        int asked;
+        bool offlineBox;
+    } cases[] = {
+        {"quit", {FirstStartChoice::Quit}, false, false, 1, false},
+        {"settings", {FirstStartChoice::Settings}, false, true, 1, false},
+        {"demo", {FirstStartChoice::Demo}, false, true, 1, false},
+        {"a service set", {FirstStartChoice::Demo}, true, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsetenv("TUNELARK_PROBE_URL");
+        if (c.musicSet) {
+            setenv("TUNELARK_MUSIC_BASE", test::ClosedPortUrl("").c_str(), 1);
+        } else {
+            unsetenv("TUNELARK_MUSIC_BASE");
+        }
+        (void)ReloadSettings();
+        ui_.messages.clear();
+        ui_.servicesNotSetAsked = 0;
+        ui_.firstStartAnswers = c.answers;
+        window_.setWindowTitle("TunelarkV1.0.0");
+        bool saved = false;
+        const bool started =
+            Start(test::ClosedPortUrl("/probe"), FirstStartActions{.openSettings =
+                                                                       [&] {
+                                                                           pointAtLive();
+                                                                           return saved = true;
+                                                                       },
+                                                                   .startDemo =
+                                                                       [&] {
+                                                                           pointAtLive();
+                                                                           return std::string();
+                                                                       }});
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(ui_.servicesNotSetAsked, c.asked);
+        EXPECT_EQ(ui_.messages.size(), c.offlineBox ? 1u : 0u);
+        EXPECT_EQ(window_.windowTitle().endsWith("演示模式"), std::string(c.name) == "demo");
+        EXPECT_EQ(saved, std::string(c.name) == "settings");
+    }
+    unsetenv("TUNELARK_PROBE_URL");
+    unsetenv("TUNELARK_MUSIC_BASE");
+    (void)ReloadSettings();
 }
 
 TEST_F(StartupTest, OnlineCreatesTheDefaultFolderAndChecksForUpdates) {

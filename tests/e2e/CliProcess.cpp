@@ -25,10 +25,10 @@ std::string ReadAll(int fd) {
 }
 
 // In the child: only async-signal-safe calls until exec.
-[[noreturn]] void BecomeCli(std::vector<char*>& argv, const CliLimits& limits, int errorFd) {
+[[noreturn]] void BecomeCli(std::vector<char*>& argv, const CliLimits& limits, int errorFd,
+                            int outputFd) {
     ::dup2(errorFd, STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) ::dup2(null, STDOUT_FILENO);
+    ::dup2(outputFd, STDOUT_FILENO);
     if (limits.fileSizeLimit) {
         ::signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
         const rlimit limit{static_cast<rlim_t>(*limits.fileSizeLimit),
@@ -49,14 +49,21 @@ CliResult RunCli(const std::vector<std::string>& arguments, CliLimits limits) {
     for (std::string& argument : all) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    // stderr goes to an unlinked file, so a child of another user can still write it.
+    // stderr and stdout go to unlinked files, so a child of another user can still write them.
     char name[] = "/tmp/tunelark-cli-errXXXXXX";
     const int errorFd = ::mkstemp(name);
     if (errorFd < 0) return {};
     ::unlink(name);
+    char outputName[] = "/tmp/tunelark-cli-outXXXXXX";
+    const int outputFd = ::mkstemp(outputName);
+    if (outputFd < 0) {
+        ::close(errorFd);
+        return {};
+    }
+    ::unlink(outputName);
     CliResult result;
     const pid_t child = ::fork();
-    if (child == 0) BecomeCli(argv, limits, errorFd);
+    if (child == 0) BecomeCli(argv, limits, errorFd, outputFd);
     if (child > 0) {
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
@@ -73,6 +80,9 @@ CliResult RunCli(const std::vector<std::string>& arguments, CliLimits limits) {
     ::lseek(errorFd, 0, SEEK_SET);
     result.messages = ReadAll(errorFd);
     ::close(errorFd);
+    ::lseek(outputFd, 0, SEEK_SET);
+    result.output = ReadAll(outputFd);
+    ::close(outputFd);
     return result;
 }
 

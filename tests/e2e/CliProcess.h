@@ -18,6 +18,7 @@ struct CliLimits {
 struct CliResult {
     int status = -1;       // the exit status; -1 when it did not exit normally
     std::string messages;  // what it wrote to stderr
+    std::string output;    // what it wrote to stdout
 };
 
 // Runs tunelark-cli with the arguments and waits for it (at most a minute, then it is killed).

@@ -45,13 +45,20 @@ TEST_F(ServiceConfigTest, NoFileNoEnvironmentGivesTheDefaults) {
     EXPECT_EQ(settings.services.updateBase, kStandIn);
     EXPECT_EQ(settings.services.probeUrl, kStandIn + "/probe");
     EXPECT_EQ(settings.driveRoot, "/home/lark/Music");
+    EXPECT_EQ(settings.maxActive, 3);
+    EXPECT_TRUE(settings.tags);
+    for (const SettingSource& source : settings.sources) {
+        EXPECT_EQ(source.origin, SettingSource::Origin::BuiltIn);
+    }
 }
 
 TEST_F(ServiceConfigTest, FileSetsEveryValue) {
     Write(
         "# services\n\n[Services]\n  music = https://music.example/ \n"
         "mv=\"http://mv.example:8080\"\n; a comment\nupdate = http://up.example\n"
-        "probe = http://probe.example/ok\n[folders]\ndrive_root = ~/Tunes\n");
+        "probe = http://probe.example/ok\n[folders]\ndrive_root = ~/Tunes\n"
+        "[downloads]\nmax_active = 16\ntags = Off\n[proxy]\nmode = Manual\n"
+        "address = SOCKS5H://proxy.example:1080/\nuser = ann:lee\npassword = ' pässwort '\n");
     const ServiceSettings settings = Read();
     EXPECT_TRUE(settings.reports.empty()) << settings.reports.front();
     EXPECT_EQ(settings.services.musicBase, "https://music.example");
@@ -59,19 +66,33 @@ TEST_F(ServiceConfigTest, FileSetsEveryValue) {
     EXPECT_EQ(settings.services.updateBase, "http://up.example");
     EXPECT_EQ(settings.services.probeUrl, "http://probe.example/ok");
     EXPECT_EQ(settings.driveRoot, "/home/lark/Tunes");
+    EXPECT_EQ(settings.maxActive, 16);
+    EXPECT_FALSE(settings.tags);
+    ASSERT_EQ(settings.sources.size(), SettingTable().size());
+    EXPECT_EQ(settings.sources[0].origin, SettingSource::Origin::File);
+    EXPECT_EQ(settings.sources[0].line, 4);
+    EXPECT_EQ(settings.sources[FindSetting("downloads.tags") - SettingTable().data()].line, 13);
+    EXPECT_EQ(settings.proxy.mode, ProxyMode::Manual);
+    EXPECT_EQ(settings.proxy.address, "socks5h://proxy.example:1080");
+    EXPECT_EQ(settings.proxy.user, "ann:lee");
+    EXPECT_EQ(settings.proxy.password, " pässwort ");
 }
 
 TEST_F(ServiceConfigTest, EnvironmentOverridesTheFile) {
     Write(
         "[services]\nmusic = http://file.example\nmv = http://file-mv.example\n"
-        "[folders]\ndrive_root = /srv/file\n");
+        "[folders]\ndrive_root = /srv/file\n[downloads]\nmax_active = 2\n");
     environment_["TUNELARK_MUSIC_BASE"] = "http://env.example/";
+    environment_["TUNELARK_MAX_ACTIVE"] = "5";
     environment_["TUNELARK_DRIVE_ROOT"] = "/srv/env";
     const ServiceSettings settings = Read();
     EXPECT_TRUE(settings.reports.empty());
     EXPECT_EQ(settings.services.musicBase, "http://env.example");
     EXPECT_EQ(settings.services.mvBase, "http://file-mv.example");
     EXPECT_EQ(settings.driveRoot, "/srv/env");
+    EXPECT_EQ(settings.maxActive, 5);
+    EXPECT_EQ(settings.sources[0].origin, SettingSource::Origin::Environment);
+    EXPECT_EQ(settings.sources[1].origin, SettingSource::Origin::File);
 }
 
 // A line the format does not allow sets the whole file aside, named with its line.
@@ -107,8 +128,11 @@ TEST_F(ServiceConfigTest, UnusableValuesAreReportedAndFallBack) {
     Write(
         "[services]\nmusic = ftp://files.example\nmv = http://mv.example\n"
         "update = http://\nprobe = http://host/with space\n"
-        "[folders]\ndrive_root = Music\ncolour = blue\n");
+        "[folders]\ndrive_root = Music\ncolour = blue\n"
+        "[downloads]\nmax_active = 17\ntags = maybe\n[proxy]\naddress = http://a b:80\n"
+        "password = geheim\x01\n");
     environment_["TUNELARK_MV_BASE"] = "file:///etc/passwd";
+    environment_["TUNELARK_MAX_ACTIVE"] = "0x2";
     const ServiceSettings settings = Read();
     EXPECT_EQ(settings.services.musicBase, kStandIn);
     EXPECT_EQ(settings.services.mvBase, "http://mv.example");
@@ -125,6 +149,13 @@ TEST_F(ServiceConfigTest, UnusableValuesAreReportedAndFallBack) {
         where + ":5: \"http://host/with space\" is not an http:// or https:// address; using " +
             kStandIn + "/probe",
         where + ":7: \"Music\" is not an absolute folder (/... or ~/...); using /home/lark/Music",
+        where + ":10: \"17\" is not a whole number from 1 to 16; using 3",
+        "TUNELARK_MAX_ACTIVE=\"0x2\" is not a whole number from 1 to 16; using 3",
+        where + ":11: \"maybe\" is not on or off; using on",
+        where +
+            ":13: \"http://a b:80\" is not a proxy address (http://, https:// or socks5h://, "
+            "a host and a port); using ",
+        where + ":14: the value holds a control character; using (not set)",
         where + ":8: unknown setting \"folders.colour\"; ignored",
     };
     EXPECT_EQ(settings.reports, expected);
