@@ -16,8 +16,8 @@ WindowParts::WindowParts(Ui& ui)
       services_(window_, state_, ui),
       folders_(ui),
       catalog_(std::make_unique<CatalogCommandSet>(state_.results, state_.qualities, services_,
-                                                   state_.workers, tunelark::Services(),
-                                                   DownloadSettings{}, &downloads_)),
+                                                   state_.workers, std::nullopt, DownloadSettings{},
+                                                   &downloads_)),
       commands_(window_, ui, *catalog_) {}
 
 }  // namespace tunelark
