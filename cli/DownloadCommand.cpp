@@ -1,6 +1,7 @@
 // tunelark-cli download URL PATH [--threads N]
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,6 @@ namespace tunelark::cli {
 namespace {
 
 constexpr int32_t kDefaultThreads = 4;
-constexpr int32_t kMostThreads = 64;
 
 struct DownloadArguments {
     std::string address;
@@ -26,25 +26,14 @@ struct DownloadArguments {
     int32_t threads = kDefaultThreads;
 };
 
-bool ParseThreads(const std::string& text, int32_t& threads) {
-    try {
-        size_t used = 0;
-        const int value = std::stoi(text, &used);
-        if (used != text.size() || value < 1 || value > kMostThreads) return false;
-        threads = value;
-        return true;
-    } catch (const std::logic_error&) {
-        return false;
-    }
-}
-
 bool Parse(const std::vector<std::string>& arguments, DownloadArguments& parsed) {
     std::vector<std::string> positional;
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--threads") {
-            if (i + 1 == arguments.size() || !ParseThreads(arguments[++i], parsed.threads)) {
-                return false;
-            }
+            const auto threads =
+                i + 1 == arguments.size() ? std::nullopt : ParseCount(arguments[++i], kMostThreads);
+            if (!threads) return false;
+            parsed.threads = *threads;
         } else {
             positional.push_back(arguments[i]);
         }
@@ -85,6 +74,9 @@ std::optional<Target> ChooseTarget(const std::string& path) {
 }  // namespace
 
 int RunDownload(const std::vector<std::string>& arguments) {
+    if (std::find(arguments.begin(), arguments.end(), "--input") != arguments.end()) {
+        return RunBatchDownload(arguments);
+    }
     DownloadArguments parsed;
     if (!Parse(arguments, parsed)) {
         std::fprintf(stderr,
@@ -95,8 +87,11 @@ int RunDownload(const std::vector<std::string>& arguments) {
     }
     const auto target = ChooseTarget(parsed.path);
     if (!target) return kExitFailed;
-    return DownloadToFile(Utf8ToGbk(parsed.address), target->path, parsed.threads, {},
-                          target->saveAs);
+    DownloadEntry entry;
+    entry.address = Utf8ToGbk(parsed.address);
+    entry.target = target->path;
+    entry.threads = parsed.threads;
+    return DownloadToFile(entry, {}, target->saveAs);
 }
 
 }  // namespace tunelark::cli

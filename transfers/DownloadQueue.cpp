@@ -236,6 +236,11 @@ void DownloadQueue::WaitUntilIdle() {
     changed_.wait(lock, [this] { return line_.empty() && running_ == 0; });
 }
 
+bool DownloadQueue::WaitUntilIdleFor(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return line_.empty() && running_ == 0; });
+}
+
 void DownloadQueue::StopAll() {
     std::vector<DownloadEntry> waiting;
     std::unique_lock lock(mutex_);
@@ -259,7 +264,8 @@ std::map<int64_t, LiveFigures> DownloadQueue::Live() const {
     std::lock_guard lock(mutex_);
     std::map<int64_t, LiveFigures> live;
     for (const auto& [id, item] : items_) {
-        live[id] = {item.entry.state, item.entry.done, item.entry.total, item.bytesPerSecond};
+        live[id] = {item.entry.state, item.entry.done, item.entry.total, item.bytesPerSecond,
+                    item.entry.target};
     }
     return live;
 }

@@ -59,6 +59,7 @@ struct LiveFigures {
     int64_t done = 0;
     int64_t total = 0;
     double bytesPerSecond = 0;
+    Text target;
 };
 
 // Runs the list's downloads, at most maxActive at once (one thread per slot); the others wait
@@ -88,8 +89,10 @@ public:
     bool Retry(int64_t id);     // any but a running one: in line again, with a fresh address
     bool Remove(int64_t id);    // off the list; an unfinished one's temporary file goes too
 
-    // Blocks until nothing is queued or running (for the terminal).
+    // Blocks until nothing is queued or running (for the terminal); the timed one says whether
+    // that came before `limit`.
     void WaitUntilIdle();
+    [[nodiscard]] bool WaitUntilIdleFor(std::chrono::milliseconds limit);
     // Stops every running download and empties the line; what ran or waited stays so in the
     // list for the next start. Nothing starts afterwards.
     void StopAll();

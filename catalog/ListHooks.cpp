@@ -1,0 +1,35 @@
+#include "catalog/ListHooks.h"
+
+#include "catalog/MediaAddresses.h"
+#include "tags/MediaTags.h"
+
+namespace tunelark {
+
+DownloadHooks CatalogDownloadHooks(const ServiceConfig& services, bool tags,
+                                   std::function<void(const TagResult&)> tagged) {
+    DownloadHooks hooks;
+    hooks.freshAddress = [services](const DownloadEntry& entry) -> Text {
+        if (entry.pageLink.empty()) return {};
+        if (entry.kind == DownloadKind::Song) return ResolveSongAddress(entry.pageLink, services);
+        if (entry.kind != DownloadKind::Mv) return {};
+        for (const MvQuality& quality : ResolveMvAddresses(entry.pageLink, services)) {
+            if (quality.label == entry.quality) return quality.address;
+        }
+        return {};
+    };
+    if (tags) {
+        hooks.beforeCommit = [tagged](const DownloadEntry& entry) -> BeforeCommit {
+            const MediaTags found{entry.artist, entry.title};
+            if (entry.kind == DownloadKind::Address || found.Empty()) return {};
+            // What the tagging finds changes nothing for the download: a file that cannot be
+            // tagged is saved as it came.
+            return [found, tagged](const std::filesystem::path& file) {
+                const TagResult result = WriteMissingTags(file, found);
+                if (tagged) tagged(result);
+            };
+        };
+    }
+    return hooks;
+}
+
+}  // namespace tunelark
