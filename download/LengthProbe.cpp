@@ -5,11 +5,19 @@
 
 namespace tunelark {
 
-LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& settings) {
+LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& settings,
+                              const Validators& keptFile) {
     LengthProbeResult result;
     auto reply = std::make_unique<OpenReply>(settings);
-    const CURLcode code = reply->ReadHead(address, DownloadHeaders());
+    const bool conditional = !keptFile.IfRangeValue().empty();
+    const Text lines = conditional
+                           ? "\r\n" + RangeLine(0, 0) + "\r\nIf-Range: " + keptFile.IfRangeValue()
+                           : Text();
+    const CURLcode code = reply->ReadHead(address, DownloadHeaders() + lines);
     const ReplyHeaders& headers = reply->Headers();
+    result.status = headers.Status();
+    result.validators = headers.FileValidators();
+    const auto range = ParseContentRange(headers.ContentRangeValue());
     if (code == CURLE_ABORTED_BY_CALLBACK) {
         result.failure = DownloadFailure::Cancelled();
     } else if (code != CURLE_OK) {
@@ -22,6 +30,11 @@ LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& setti
         result.failure =
             DownloadFailure::Failed("the server sends the file " + headers.ContentEncoding() +
                                     "-encoded, which cannot be stored as it is");
+    } else if (conditional && headers.Status() == 206 && range && range->total > 0) {
+        result.length = range->total;
+        result.partAddress = reply->FinalAddress();
+        result.headWait = reply->HeadWait();
+        result.unchanged = true;
     } else if (headers.ContentLength() < 0) {
         result.failure = DownloadFailure::Failed("the server does not announce the file's length");
     } else {

@@ -21,11 +21,19 @@ struct LengthProbeResult {
     // The probe's own reply, held open, when it is the whole file: a plain 200 with the length
     // and no content encoding whose body has not ended. Its body is the file from byte 0.
     std::unique_ptr<OpenReply> body;
+    Validators validators;  // the reply's
+    int32_t status = 0;     // the reply's HTTP status; 0 when none came
+    // The reply was a 206 to the If-Range probe: the file is the one the validators name.
+    bool unchanged = false;
 };
 
 // The length probe: a GET without Range, with the download header block. Fails on a transfer
 // error, an HTTP error, a missing Content-Length or an encoded body (its bytes could not be
 // stored by offset). The reply is kept open only where its body can serve as the file's data.
-[[nodiscard]] LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& settings);
+// With validators of kept bytes (`keptFile`), it asks for the first byte only, with If-Range:
+// a 206 tells the length by its Content-Range and that the file is unchanged; a 200 is the
+// whole (changed) file, kept open as without them.
+[[nodiscard]] LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& settings,
+                                            const Validators& keptFile = {});
 
 }  // namespace tunelark

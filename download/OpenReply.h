@@ -40,10 +40,9 @@ public:
     [[nodiscard]] std::chrono::steady_clock::duration HeadWait() const { return headWait_; }
 
     // Reads the body on, from its first byte, into the sink (offset 0 is the body's first byte)
-    // until it ends, `wanted` bytes have come, the sink refuses or `halt` says so. A transfer
+    // until it ends, `wanted` bytes have come, the sink refuses or `stop` says so. A transfer
     // that fails or ends before `wanted` bytes is Retry; more than `wanted` bytes is Failed.
-    [[nodiscard]] FetchOutcome ReadBody(int64_t wanted, const ChunkSink& sink,
-                                        const HaltCheck& halt);
+    [[nodiscard]] FetchOutcome ReadBody(int64_t wanted, const ChunkSink& sink, StopCheck stop);
 
 private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);

@@ -69,6 +69,12 @@ void ReplyHeaders::Take(const ReplyLine& read) {
         contentEncoding_ = coding == "identity" ? std::string() : coding;
     } else if (name == "content-location") {
         contentLocation_ = value;
+    } else if (name == "etag") {
+        // A weak tag may stand for bytes that differ: only a strong one says they are the same.
+        const std::string tag = TrimAsciiBlanks(value);
+        validators_.etag = tag.size() >= 2 && tag.front() == '"' && tag.back() == '"' ? tag : "";
+    } else if (name == "last-modified") {
+        validators_.lastModified = TrimAsciiBlanks(value);
     }
 }
 
