@@ -32,6 +32,13 @@ BatchProgress::BatchProgress(std::FILE* out)
 DownloadEvents BatchProgress::Events() {
     DownloadEvents events;
     events.ended = [this](const DownloadEnded& ended) { Ended(ended); };
+    events.began = [this](int64_t, const std::filesystem::path& file, const JobBeginning& began) {
+        const std::string text = BeginningText(began);
+        if (text.empty()) return;
+        std::lock_guard lock(mutex_);
+        ClearLocked();
+        std::fprintf(out_, "%s: %s\n", file.c_str(), text.c_str());
+    };
     return events;
 }
 

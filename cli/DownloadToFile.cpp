@@ -22,7 +22,13 @@ void PrintSaved(const std::filesystem::path& file, const ProgressBar& bar, int64
 int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
                    const std::filesystem::path& saveAs) {
     ProgressBar bar(stderr);
-    ListSession session(1, std::move(hooks));
+    DownloadEvents events;
+    events.began = [](int64_t, const std::filesystem::path&, const JobBeginning& beginning) {
+        if (const std::string text = BeginningText(beginning); !text.empty()) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+        }
+    };
+    ListSession session(1, std::move(hooks), std::move(events));
     const int64_t id =
         session.Queue().Add(entry, [&bar](int32_t, int32_t status, int64_t total, int64_t done) {
             if (status == kReportProgress) bar.Update(total, done);

@@ -92,4 +92,13 @@ void ProgressBar::DrawLocked() {
     std::fflush(out_);
 }
 
+std::string BeginningText(const JobBeginning& beginning) {
+    if (!beginning.restartReason.empty()) {
+        return "starting over: " + beginning.restartReason;
+    }
+    if (beginning.keptBytes <= 0) return {};
+    return "continuing: " + HumanBytes(static_cast<double>(beginning.keptBytes)) + " of " +
+           HumanBytes(static_cast<double>(beginning.totalBytes)) + " already here";
+}
+
 }  // namespace tunelark::cli

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "download/MultiPartDownloader.h"
 #include "platform/HostPath.h"
 
 namespace tunelark {
@@ -143,7 +144,7 @@ void DownloadQueue::EndRun(int64_t id, const RunResult& result) {
     // whoever waits for the queue finds both done.
     if (result.stopped && after == After::Remove) {
         (void)store_.Remove(id);
-        DiscardPartial(HostPath(entry.target));
+        MultiPartDownloader::DiscardKept(entry.target);
     } else {
         Record(entry);
     }
@@ -176,7 +177,7 @@ bool DownloadQueue::StopRun(int64_t id, After after) {
     Changed(lock);
     if (after == After::Remove) {
         (void)store_.Remove(id);
-        DiscardPartial(HostPath(entry.target));
+        MultiPartDownloader::DiscardKept(entry.target);
     } else {
         Record(entry);
     }
@@ -224,7 +225,7 @@ bool DownloadQueue::Remove(int64_t id) {
     const auto entry = store_.Find(id);
     if (!entry || !store_.Claim(id, self_)) return false;
     // A finished file stays; only what an unfinished download left goes.
-    if (entry->state != DownloadState::Done) DiscardPartial(HostPath(entry->target));
+    if (entry->state != DownloadState::Done) MultiPartDownloader::DiscardKept(entry->target);
     const bool removed = store_.Remove(id);
     std::unique_lock lock(mutex_);
     Changed(lock);

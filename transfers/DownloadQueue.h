@@ -48,6 +48,8 @@ struct QueueActivity {
 
 // Told from the queue's threads, never under its lock; each must return quickly.
 struct DownloadEvents {
+    // A job has begun: anew, or continuing the bytes an earlier run kept.
+    std::function<void(int64_t id, const std::filesystem::path& file, const JobBeginning&)> began;
     std::function<void(const DownloadEnded&)> ended;
     // At every start and end, and about once a second while downloads run.
     std::function<void(const QueueActivity&)> activity;
@@ -154,8 +156,5 @@ private:
     Clock::time_point lastActivity_{};
     std::vector<std::jthread> slots_;  // last: they use everything above
 };
-
-// Removes what an unfinished download left beside its target (the temporary file).
-void DiscardPartial(const std::filesystem::path& target);
 
 }  // namespace tunelark

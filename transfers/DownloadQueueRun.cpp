@@ -64,9 +64,14 @@ DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& ent
             }
             end.changed.notify_all();
         };
-        const int32_t job =
-            downloader.Start(address, target, std::max(1, entry.threads), report, 1,
-                             hooks_.beforeCommit ? hooks_.beforeCommit(entry) : BeforeCommit());
+        JobOptions options;
+        if (entry.kind != DownloadKind::Address && hooks_.freshAddress) {
+            // An address that expires while the job runs is replaced the same way.
+            options.freshAddress = [this, entry] { return hooks_.freshAddress(entry); };
+        }
+        const int32_t job = downloader.Start(
+            address, target, std::max(1, entry.threads), report, 1,
+            hooks_.beforeCommit ? hooks_.beforeCommit(entry) : BeforeCommit(), options);
         if (target != entry.target) {
             std::lock_guard lock(mutex_);
             if (const auto item = items_.find(id); item != items_.end()) {
@@ -78,6 +83,7 @@ DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& ent
             tellFailure();
             return {kReportFailed, downloader.FailureReason(1), false};
         }
+        if (events_.began) events_.began(id, HostPath(target), downloader.Beginning(job));
         std::unique_lock lock(end.mutex);
         while (!end.changed.wait_for(lock, stop, kProgressEvery, [&end] { return end.ended; })) {
             if (stop.stop_requested()) break;
@@ -130,13 +136,6 @@ void DownloadQueue::SaveProgress(int64_t id) {
     }
     (void)store_.SaveProgress(id, done, total);
     if (activity && events_.activity) events_.activity(*activity);
-}
-
-void DiscardPartial(const std::filesystem::path& target) {
-    std::filesystem::path temporary = target;
-    temporary += ".part";
-    std::error_code error;
-    std::filesystem::remove(temporary, error);
 }
 
 }  // namespace tunelark
