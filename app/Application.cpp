@@ -38,6 +38,8 @@ int RunWindow(QApplication& application) {
     int status = kEndedEarly;
     if (startup.OnWindowCreated()) {
         window.show();
+        // What a closed or killed window left running or queued goes on, in order.
+        (void)state.downloads.ContinueOrphans();
         status = QApplication::exec();
     }
     if (!state.Shutdown(kWorkerGrace)) {

@@ -1,5 +1,7 @@
 #include "app/WindowParts.h"
 
+#include <cstdio>
+
 #include "catalog/CatalogCommandSet.h"
 
 namespace tunelark {
@@ -11,11 +13,18 @@ bool ProcessState::Shutdown(std::chrono::milliseconds limit) {
     return true;
 }
 
+std::unique_ptr<DownloadStore> OpenDownloadList() {
+    DownloadStore::Opened opened = DownloadStore::Open(DownloadStore::DefaultFile());
+    if (!opened.message.empty()) std::fprintf(stderr, "tunelark: %s\n", opened.message.c_str());
+    return std::move(opened.store);
+}
+
 WindowParts::WindowParts(Ui& ui)
-    : window_(state_.results, state_.qualities),
+    : window_(state_.results, state_.qualities, state_.downloads),
       services_(window_, state_, ui),
       catalog_(std::make_unique<CatalogCommandSet>(state_.results, state_.qualities, services_,
-                                                   state_.workers)),
-      commands_(window_, ui, *catalog_) {}
+                                                   state_.workers, state_.downloads)),
+      commands_(window_, ui, *catalog_),
+      downloadCommands_(window_.Downloads(), ui) {}
 
 }  // namespace tunelark

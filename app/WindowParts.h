@@ -3,18 +3,26 @@
 #include <chrono>
 #include <memory>
 
+#include "app/DownloadCommands.h"
+#include "app/DownloadSignals.h"
 #include "app/MainWindow.h"
 #include "app/SkinEngine.h"
 #include "app/Ui.h"
 #include "app/WindowCommands.h"
 #include "app/WindowServices.h"
 #include "catalog/CatalogCommands.h"
+#include "catalog/ListHooks.h"
 #include "catalog/Rows.h"
 #include "platform/RowStore.h"
+#include "platform/ServiceConfig.h"
 #include "platform/WorkerThreads.h"
 #include "player/PlayerControl.h"
 
 namespace tunelark {
+
+// The list at $XDG_STATE_HOME/tunelark/downloads.db; what its opening had to do is said on
+// stderr.
+[[nodiscard]] std::unique_ptr<DownloadStore> OpenDownloadList();
 
 // What every command shares for the whole run, made before the window in this order and
 // released by Shutdown once the window has closed. The downloader belongs to the catalogue's
@@ -28,6 +36,13 @@ public:
     // "超级列表框1" and "超级列表框2": the window shows them, workers and downloads write them.
     RowStore results{SongColumn::kCount};
     RowStore qualities{MvQualityColumn::kCount};
+    // The download list and the queue that runs it: every download the window starts goes
+    // through it. Its events come out as Qt signals (ended, overall progress).
+    DownloadSignals downloadSignals;
+    std::unique_ptr<DownloadStore> downloadList = OpenDownloadList();
+    DownloadQueue downloads{*downloadList, Settings().maxActive,
+                            CatalogDownloadHooks(Services(), Settings().tags),
+                            downloadSignals.Events()};
     // Hosted in "分组框7" and "分组框3" when the window has been created.
     PlayerControl mvPlayer;
     PlayerControl songPlayer;
@@ -64,6 +79,7 @@ private:
     // through the services, and owns the downloader.
     std::unique_ptr<CatalogCommands> catalog_;
     WindowCommands commands_;
+    DownloadCommands downloadCommands_;
 };
 
 }  // namespace tunelark

@@ -6,17 +6,22 @@
 namespace tunelark {
 
 CatalogCommandSet::CatalogCommandSet(RowList& results, RowList& qualities, CatalogWindow& window,
-                                     WorkerThreads& workers, const ServiceConfig& services,
-                                     const DownloadSettings& downloads)
+                                     WorkerThreads& workers, DownloadQueue& downloads,
+                                     const ServiceConfig& services)
     : results_(results),
       qualities_(qualities),
       window_(window),
       workers_(workers),
       services_(services),
       session_(results),
+      downloads_(downloads),
       songProgress_(results, SongColumn::kStatus),
-      mvProgress_(qualities, MvQualityColumn::kStatus),
-      downloader_(downloads) {}
+      mvProgress_(qualities, MvQualityColumn::kStatus) {}
+
+CatalogCommandSet::~CatalogCommandSet() {
+    // Its jobs report into the progress writers above.
+    downloads_.StopAll();
+}
 
 void CatalogCommandSet::SearchMusic(const CommandInputs& inputs) {
     Search(SearchMode::Music, inputs.keyword);
@@ -45,7 +50,7 @@ void CatalogCommandSet::ListenOnline() {
 
 void CatalogCommandSet::DownloadSong(const CommandInputs& inputs) {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
-    DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &songProgress_, {}};
+    DownloadTarget target{inputs.folder, inputs.keyword, &downloads_, &songProgress_, {}};
     workers_.Start([this, row, target = std::move(target)](std::stop_token stop) {
         if (!stop.stop_requested()) (void)StartSongDownload(results_, row, target, services_);
     });
@@ -55,18 +60,17 @@ void CatalogCommandSet::ResolveMvAddresses() {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
     workers_.Start([this, row](std::stop_token stop) {
         if (!stop.stop_requested())
-            (void)ResolveMvRow(results_, row, qualities_, services_, &mvTags_);
+            (void)ResolveMvRow(results_, row, qualities_, services_, &mvOrigins_);
     });
 }
 
 void CatalogCommandSet::DownloadMv(const CommandInputs& inputs) {
     const TakenRow row = TakeSelectedRow(qualities_, MvQualityColumn::kCount);
-    DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &mvProgress_, {}};
-    MediaTags tags = mvTags_.Find(row.id);
-    // The downloader's start probes the address: a network wait, so not on the GUI thread.
+    DownloadTarget target{inputs.folder, inputs.keyword, &downloads_, &mvProgress_, {}};
+    MvOrigin origin = mvOrigins_.Find(row.id);
     workers_.Start(
-        [this, row, target = std::move(target), tags = std::move(tags)](std::stop_token stop) {
-            if (!stop.stop_requested()) (void)StartMvDownload(qualities_, row, target, tags);
+        [this, row, target = std::move(target), origin = std::move(origin)](std::stop_token stop) {
+            if (!stop.stop_requested()) (void)StartMvDownload(qualities_, row, target, origin);
         });
 }
 

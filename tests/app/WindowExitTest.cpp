@@ -70,6 +70,8 @@ class WindowExit : public testing::Test {
 protected:
     WindowExit() {
         setenv("TUNELARK_DRIVE_ROOT", drive_.path().toUtf8().constData(), 1);
+        // All six downloads of the first test run at once.
+        setenv("TUNELARK_MAX_ACTIVE", "8", 1);
         server_.Routes().Get("/probe", [](const httplib::Request&, httplib::Response& reply) {
             reply.set_content("ok", "text/plain");
         });
@@ -208,19 +210,30 @@ TEST_F(WindowExit, ClosingTheWindowWhileSongsAndMvsDownloadEndsCleanly) {
     EXPECT_FALSE(Window().isVisible());
 
     const auto start = std::chrono::steady_clock::now();
+    const DownloadStore::Opened list = DownloadStore::Open(DownloadStore::DefaultFile());
     Exit();
     EXPECT_LT(std::chrono::steady_clock::now() - start, kExitBound);
 
-    // Only the finished song and the untouched earlier file: no unfinished download under its
-    // final name, and no temporary file left behind.
+    // Only the finished song and the untouched earlier file under final names; the unfinished
+    // downloads keep what they fetched in their temporary files, to go on at the next start.
     const std::map<std::string, std::string> expected = {{"歌手二《凉凉》.MP3", "an earlier song"},
                                                          {"歌手四《凉凉》.MP3", QuickBytes()}};
-    const auto found = FolderContents(Folder());
+    auto found = FolderContents(Folder());
+    std::erase_if(found, [](const auto& file) {
+        return file.first.ends_with(".part") || file.first.ends_with(".part.record");
+    });
     EXPECT_EQ(found.size(), expected.size());
     for (const auto& [name, bytes] : found) {
         const auto wanted = expected.find(name);
         EXPECT_TRUE(wanted != expected.end() && wanted->second == bytes) << name;
     }
+    int open = 0;
+    for (const DownloadEntry& entry : list.store->All()) {
+        if (!IsOpen(entry.state)) continue;
+        ++open;
+        EXPECT_EQ(entry.owner.pid, 0) << "the closed window holds it no more";
+    }
+    EXPECT_EQ(open, 5);
 }
 
 // "在线试听" and "解析下载地址" wait on a worker: the window stays usable meanwhile, and its close

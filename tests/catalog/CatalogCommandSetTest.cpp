@@ -9,6 +9,7 @@
 #include "ReplayServer.h"
 #include "TestTexts.h"
 #include "catalog/CatalogCommandSet.h"
+#include "catalog/ListHooks.h"
 #include "catalog/RowStatus.h"
 #include "catalog/Rows.h"
 #include "platform/RowStore.h"
@@ -51,7 +52,9 @@ protected:
     RowStore qualities_{MvQualityColumn::kCount};
     RecordingWindow window_;
     WorkerThreads workers_;
-    CatalogCommandSet commands_{results_, qualities_, window_, workers_, Config()};
+    std::unique_ptr<DownloadStore> list_ = DownloadStore::InMemory();
+    DownloadQueue downloads_{*list_, 3, CatalogDownloadHooks(Config(), true)};
+    CatalogCommandSet commands_{results_, qualities_, window_, workers_, downloads_, Config()};
 
     void TearDown() override { ASSERT_TRUE(workers_.StopAndJoin(std::chrono::seconds(10))); }
 };
@@ -184,10 +187,15 @@ TEST_F(CatalogCommandSetTest, ClosingEndsWorkersThatWaitOnASilentServer) {
     ASSERT_TRUE(server_.WaitForRequests(3));
     EXPECT_TRUE(workers_.StopAndJoin(std::chrono::seconds(5)));
     EXPECT_EQ(results_.RowCount(), 2) << "the cancelled search added no rows";
-    for (const int32_t row : {unresolved, resolved}) {
-        EXPECT_EQ(results_.Cell(row, SongColumn::kStatus), kDownloadFailedText);
-    }
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(results_.Cell(unresolved, SongColumn::kStatus), kDownloadFailedText);
+    // The resolved song waits in the queue on the silent server; the close stops it at once
+    // and leaves it listed, to go on at the next start.
+    const auto start = std::chrono::steady_clock::now();
+    downloads_.StopAll();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    ASSERT_EQ(list_->All().size(), 1u);
+    EXPECT_TRUE(IsOpen(list_->All().front().state));
+    EXPECT_FALSE(std::filesystem::exists(folder / "《凉凉》.MP3"));
     std::filesystem::remove_all(folder);
 }
 

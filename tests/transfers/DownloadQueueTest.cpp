@@ -90,8 +90,10 @@ TEST_F(DownloadQueueTest, RunsAtMostTheLimitInTheOrderAdded) {
 
 TEST_F(DownloadQueueTest, PauseContinueAndRemove) {
     const auto server = SlowServer(body);
-    DownloadQueue queue(*store, 3, {}, {}, QuickSettings());
+    // The logs before the queue: its jobs report into them until it goes.
     ReportLog reports;
+    ReportLog second;
+    DownloadQueue queue(*store, 3, {}, {}, QuickSettings());
     const int64_t kept =
         queue.Add(FileEntry(*server, folder.Path() / "kept.bin"), reports.Callback());
     ASSERT_TRUE(reports.WaitForBytes(1));
@@ -105,7 +107,6 @@ TEST_F(DownloadQueueTest, PauseContinueAndRemove) {
     EXPECT_EQ(store->Find(kept)->state, DownloadState::Done);
     EXPECT_TRUE(ReadFile(folder.Path() / "kept.bin") == body);
 
-    ReportLog second;
     const int64_t dropped =
         queue.Add(FileEntry(*server, folder.Path() / "dropped.bin"), second.Callback());
     ASSERT_TRUE(second.WaitForBytes(1));
@@ -124,8 +125,8 @@ TEST_F(DownloadQueueTest, WhatRanOrWaitedContinuesAtTheNextStart) {
     const auto server = SlowServer(body);
     std::vector<int64_t> ids;
     {
-        DownloadQueue queue(*store, 1, {}, {}, QuickSettings());
         ReportLog first;
+        DownloadQueue queue(*store, 1, {}, {}, QuickSettings());
         ids.push_back(queue.Add(FileEntry(*server, folder.Path() / "a.bin"), first.Callback()));
         ids.push_back(queue.Add(FileEntry(*server, folder.Path() / "b.bin")));
         ids.push_back(queue.Add(FileEntry(*server, folder.Path() / "c.bin")));
