@@ -14,6 +14,17 @@ DownloadEvents DownloadSignals::Events() {
             },
             Qt::QueuedConnection);
     };
+    events.began = [this](int64_t id, const std::filesystem::path& path,
+                          const JobBeginning& beginning) {
+        const QString file = QString::fromStdString(path.string());
+        const QString reason = QString::fromStdString(beginning.restartReason);
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, file, kept = beginning.keptBytes, total = beginning.totalBytes, reason] {
+                emit Began(id, file, kept, total, reason);
+            },
+            Qt::QueuedConnection);
+    };
     events.activity = [this](const QueueActivity& activity) {
         QMetaObject::invokeMethod(
             this,

@@ -18,6 +18,10 @@ public:
     [[nodiscard]] DownloadEvents Events();
 
 signals:
+    // A download's job began: continuing `kept` of `total` bytes an earlier run left, or anew
+    // (kept 0); `restartReason` says why kept bytes were dropped, "" when none were.
+    void Began(qint64 id, const QString& file, qint64 kept, qint64 total,
+               const QString& restartReason);
     // A download ended: saved (ok) or failed with its reason. file is the host path.
     void Ended(qint64 id, bool ok, const QString& file, const QString& reason);
     // All this window downloads: bytes done of total of the downloads whose length is known,

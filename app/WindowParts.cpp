@@ -25,6 +25,23 @@ WindowParts::WindowParts(Ui& ui)
       catalog_(std::make_unique<CatalogCommandSet>(state_.results, state_.qualities, services_,
                                                    state_.workers, state_.downloads)),
       commands_(window_, ui, *catalog_),
-      downloadCommands_(window_.Downloads(), ui) {}
+      downloadCommands_(window_.Downloads(), ui) {
+    // Said on the terminal, as tunelark-cli says it: a continued download, or why it started
+    // over.
+    QObject::connect(
+        &state_.downloadSignals, &DownloadSignals::Began, &window_,
+        [](qint64, const QString& file, qint64 kept, qint64 total, const QString& reason) {
+            if (!reason.isEmpty()) {
+                std::fprintf(stderr, "tunelark: %s: starting over: %s\n", file.toUtf8().constData(),
+                             reason.toUtf8().constData());
+            } else if (kept > 0) {
+                std::fprintf(stderr,
+                             "tunelark: %s: continuing, %lld of %lld bytes "
+                             "already here\n",
+                             file.toUtf8().constData(), static_cast<long long>(kept),
+                             static_cast<long long>(total));
+            }
+        });
+}
 
 }  // namespace tunelark
