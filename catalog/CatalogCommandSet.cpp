@@ -45,7 +45,7 @@ void CatalogCommandSet::ListenOnline() {
 
 void CatalogCommandSet::DownloadSong(const CommandInputs& inputs) {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
-    DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &songProgress_, {}};
+    DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &songProgress_, {}, {}};
     workers_.Start([this, row, target = std::move(target)](std::stop_token stop) {
         if (!stop.stop_requested()) (void)StartSongDownload(results_, row, target, services_);
     });
@@ -61,8 +61,15 @@ void CatalogCommandSet::ResolveMvAddresses() {
 
 void CatalogCommandSet::DownloadMv(const CommandInputs& inputs) {
     const TakenRow row = TakeSelectedRow(qualities_, MvQualityColumn::kCount);
-    DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &mvProgress_, {}};
+    DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &mvProgress_, {}, {}};
     MediaTags tags = mvTags_.Find(row.id);
+    // An expired address is resolved anew from the MV's page, for the same quality.
+    if (Text link = mvTags_.FindPageLink(row.id); !link.empty()) {
+        target.freshAddress = [link = std::move(link), label = row.Cell(MvQualityColumn::kLabel),
+                               services = services_] {
+            return MvAddressOfLabel(link, label, services);
+        };
+    }
     // The downloader's start probes the address: a network wait, so not on the GUI thread.
     workers_.Start(
         [this, row, target = std::move(target), tags = std::move(tags)](std::stop_token stop) {

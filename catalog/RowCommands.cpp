@@ -34,7 +34,8 @@ int32_t Start(RowList& list, const TakenRow& row, int32_t statusColumn, const Te
     int32_t job = -1;
     if (target.downloader && !target.folder.empty() && !address.empty()) {
         job = target.downloader->Start(address, path, 1, RowCallback(row, target, onFailure), 1,
-                                       Tagging(tags));
+                                       Tagging(tags),
+                                       {.continueKept = true, .freshAddress = target.freshAddress});
     }
     if (job < 0) {
         list.SetCellOfRow(row.id, statusColumn, Text(kDownloadFailedText));
@@ -66,18 +67,19 @@ bool ListenOnline(RowList& results, const TakenRow& row,
 }
 
 void AppendQualities(RowList& qualities, const std::vector<MvQuality>& found, MvTagBook* book,
-                     const MediaTags& mvTags) {
+                     const MediaTags& mvTags, const Text& pageLink) {
     for (const MvQuality& quality : found) {
         const int32_t row = qualities.Append(quality.label);
         qualities.SetCell(row, MvQualityColumn::kAddress, quality.address);
-        if (book) book->Remember(qualities.RowId(row), mvTags);
+        if (book) book->Remember(qualities.RowId(row), mvTags, pageLink);
     }
 }
 
 std::vector<MvQuality> ResolveMvRow(RowList& results, const TakenRow& row, RowList& qualities,
                                     const ServiceConfig& services, MvTagBook* book) {
     std::vector<MvQuality> found = ResolveMvAddresses(row.Cell(SongColumn::kPageLink), services);
-    AppendQualities(qualities, found, book, ResultRowTags(row.cells));
+    AppendQualities(qualities, found, book, ResultRowTags(row.cells),
+                    row.Cell(SongColumn::kPageLink));
     results.SetCellOfRow(row.id, SongColumn::kStatus, Text(kResolvedText));
     return found;
 }
@@ -89,7 +91,13 @@ int32_t StartSongDownload(RowList& results, const TakenRow& row, const DownloadT
     const auto forgetAddress = [&results, rowId = row.id] {
         results.SetCellOfRow(rowId, SongColumn::kAddress, "");
     };
-    return Start(results, row, SongColumn::kStatus, address, path, target, forgetAddress,
+    DownloadTarget withFresh = target;
+    if (!withFresh.freshAddress) {
+        withFresh.freshAddress = [link = row.Cell(SongColumn::kPageLink), services] {
+            return ResolveSongAddress(link, services);
+        };
+    }
+    return Start(results, row, SongColumn::kStatus, address, path, withFresh, forgetAddress,
                  ResultRowTags(row.cells));
 }
 

@@ -34,7 +34,8 @@ bool ListenOnline(RowList& results, const TakenRow& row,
 // Appends one quality row (label, address) per quality, after the rows already there; when
 // given a book, it notes the MV's tags for each new row.
 void AppendQualities(RowList& qualities, const std::vector<MvQuality>& found,
-                     MvTagBook* book = nullptr, const MediaTags& mvTags = {});
+                     MvTagBook* book = nullptr, const MediaTags& mvTags = {},
+                     const Text& pageLink = {});
 
 // "解析下载地址" on a taken result row: resolves the MV of its page link, appends what was
 // found to the quality list (noting the row's singer and title in `book`, when given) and writes
@@ -50,6 +51,9 @@ struct DownloadTarget {
     MultiPartDownloader* downloader = nullptr;
     RowProgress* progress = nullptr;  // writes the status cell of the row the download came from
     ProgressCallback observer;        // also told every report (optional)
+    // Where a fresh address comes from when the one in the row has expired (optional; the song
+    // download makes its own from the row's page link).
+    FreshAddress freshAddress;
 };
 
 // "立即下载" on a taken result row (meant for a worker thread): obtains the row's address
@@ -57,13 +61,16 @@ struct DownloadTarget {
 // and writes the row's artist and title into the file's tags before it takes that name.
 // Returns the job number, or -1 when nothing started; then the row's status reads
 // "下载失败，请重试！". Whenever the download fails the row's cached address is emptied, so the
-// next attempt resolves a fresh one (addresses expire).
+// next attempt resolves a fresh one (addresses expire); an address that expires while the
+// download runs is resolved anew from the row's page link, keeping the bytes. What an earlier
+// download onto the same file kept (the window closed, the program killed) is continued.
 int32_t StartSongDownload(RowList& results, const TakenRow& row, const DownloadTarget& target,
                           const ServiceConfig& services = Services());
 
 // "下载MV到本地" on a taken quality row: saves its address as <folder>\<label>《<keyword>》.MP4,
 // tagged with the MV's singer and title (mvTags). Returns the job number, or -1 (status
-// "下载失败，请重试！").
+// "下载失败，请重试！"). Like the song download it continues what an earlier download onto
+// that file kept.
 int32_t StartMvDownload(RowList& qualities, const TakenRow& row, const DownloadTarget& target,
                         const MediaTags& mvTags = {});
 

@@ -12,10 +12,17 @@ MediaTags ResultRowTags(const std::vector<Text>& cells) {
     return {cell(SongColumn::kArtist), cell(SongColumn::kTitle)};
 }
 
-void MvTagBook::Remember(uint64_t qualityRowId, const MediaTags& tags) {
-    if (qualityRowId == 0 || tags.Empty()) return;
+void MvTagBook::Remember(uint64_t qualityRowId, const MediaTags& tags, const Text& pageLink) {
+    if (qualityRowId == 0) return;
     std::lock_guard lock(mutex_);
-    tags_[qualityRowId] = tags;
+    if (!tags.Empty()) tags_[qualityRowId] = tags;
+    if (!pageLink.empty()) pageLinks_[qualityRowId] = pageLink;
+}
+
+Text MvTagBook::FindPageLink(uint64_t qualityRowId) const {
+    std::lock_guard lock(mutex_);
+    const auto found = pageLinks_.find(qualityRowId);
+    return found == pageLinks_.end() ? Text() : found->second;
 }
 
 MediaTags MvTagBook::Find(uint64_t qualityRowId) const {

@@ -19,13 +19,17 @@ namespace tunelark {
 // singer and title. Callable from any thread.
 class MvTagBook final {
 public:
-    void Remember(uint64_t qualityRowId, const MediaTags& tags);
+    void Remember(uint64_t qualityRowId, const MediaTags& tags, const Text& pageLink = {});
     // Empty tags for a row it does not know.
     [[nodiscard]] MediaTags Find(uint64_t qualityRowId) const;
+    // The MV's page link, from which a fresh address of the row's quality is resolved when the
+    // one in the row has expired; "" for a row it does not know.
+    [[nodiscard]] Text FindPageLink(uint64_t qualityRowId) const;
 
 private:
     mutable std::mutex mutex_;
     std::unordered_map<uint64_t, MediaTags> tags_;
+    std::unordered_map<uint64_t, Text> pageLinks_;
 };
 
 }  // namespace tunelark

@@ -39,6 +39,20 @@ private:
 
 constexpr int kInterrupted = 2;
 
+constexpr double kMebibyte = 1024.0 * 1024.0;
+
+// Said once, before the progress bar: what an earlier run left and what happens to it.
+void PrintBeginning(const JobBeginning& beginning) {
+    if (!beginning.restartReason.empty()) {
+        std::fprintf(stderr, "starting over: %s\n", beginning.restartReason.c_str());
+    }
+    if (beginning.keptBytes > 0) {
+        std::fprintf(stderr, "continuing: %.1f of %.1f MiB already here\n",
+                     static_cast<double>(beginning.keptBytes) / kMebibyte,
+                     static_cast<double>(beginning.totalBytes) / kMebibyte);
+    }
+}
+
 void PrintSaved(const std::filesystem::path& file, const ProgressBar& bar, int64_t total) {
     std::fprintf(stderr, "saved %s (%s in %.1f s, %s/s)\n", file.c_str(),
                  HumanBytes(static_cast<double>(total)).c_str(), bar.Seconds(),
@@ -48,28 +62,35 @@ void PrintSaved(const std::filesystem::path& file, const ProgressBar& bar, int64
 }  // namespace
 
 int DownloadToFile(const Text& address, Text targetPath, int32_t threadLimit,
-                   BeforeCommit beforeCommit, const std::filesystem::path& saveAs) {
+                   BeforeCommit beforeCommit, const std::filesystem::path& saveAs,
+                   JobOptions options) {
     Ending ending;
     ProgressBar bar(stderr);
     int64_t total = 0;
     InterruptWatch interrupts([&ending] { ending.Set(kInterrupted); });
-    MultiPartDownloader downloader;
-    const int32_t job = downloader.Start(
+    auto downloader = std::make_unique<MultiPartDownloader>();
+    const int32_t job = downloader->Start(
         address, targetPath, threadLimit,
         [&](int32_t, int32_t status, int64_t totalBytes, int64_t bytesDone) {
             if (status == kReportProgress) return bar.Update(totalBytes, bytesDone);
             total = totalBytes;
             ending.Set(status);
         },
-        1, std::move(beforeCommit));
+        1, std::move(beforeCommit), std::move(options));
     if (job < 0) {
         std::fprintf(stderr, "tunelark-cli: cannot download %s: %s\n", address.c_str(),
-                     downloader.FailureReason(1).c_str());
+                     downloader->FailureReason(1).c_str());
         return kExitFailed;
     }
+    PrintBeginning(downloader->Beginning(job));
     const int status = ending.Wait();
-    downloader.StopAll();
+    const std::string reason = downloader->FailureReason(job);
+    // The job's end (and so the record of what it keeps) is over once the downloader is gone.
+    downloader.reset();
     bar.Finish(status == kReportDone);
+    const char* keptNote = MultiPartDownloader::HasKept(targetPath)
+                               ? "; what arrived is kept: run the same command again to continue"
+                               : "";
     if (status == kReportDone) {
         const std::filesystem::path fetched = HostPath(targetPath);
         std::error_code error;
@@ -84,11 +105,11 @@ int DownloadToFile(const Text& address, Text targetPath, int32_t threadLimit,
         return kExitOk;
     }
     if (status == kInterrupted) {
-        std::fprintf(stderr, "tunelark-cli: interrupted; nothing was saved\n");
+        std::fprintf(stderr, "tunelark-cli: interrupted%s\n",
+                     *keptNote != 0 ? keptNote : "; nothing was saved");
         return kExitInterrupted;
     }
-    std::fprintf(stderr, "tunelark-cli: the download failed, nothing was saved: %s\n",
-                 downloader.FailureReason(job).c_str());
+    std::fprintf(stderr, "tunelark-cli: the download failed: %s%s\n", reason.c_str(), keptNote);
     return kExitFailed;
 }
 

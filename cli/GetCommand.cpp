@@ -1,4 +1,5 @@
 // tunelark-cli get [--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR] [--no-tags]
+//                  [--no-continue]
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -26,7 +27,8 @@ constexpr const char* kDefaultFolder = "D:\\\xD2\xF4\xC0\xD6\xCF\xC2\xD4\xD8\xB5
 struct Download {
     Text address;
     Text path;
-    MediaTags tags;  // the result row's artist and title
+    MediaTags tags;      // the result row's artist and title
+    FreshAddress fresh;  // a new resolve of the row's page link
 };
 
 int Fail(const std::string& message) {
@@ -86,7 +88,8 @@ std::optional<Download> SongDownload(const FoundRow& row, const Text& folder, co
         return std::nullopt;
     }
     return Download{address, SongFilePath(folder, row[SongColumn::kArtist], keyword),
-                    ResultRowTags(row)};
+                    ResultRowTags(row),
+                    [link = row[SongColumn::kPageLink]] { return ResolveSongAddress(link); }};
 }
 
 std::optional<Download> MvDownload(const FoundRow& row, const Text& folder, const Text& keyword,
@@ -95,8 +98,10 @@ std::optional<Download> MvDownload(const FoundRow& row, const Text& folder, cons
     if (found.empty()) Fail("no address found for this MV");
     const auto chosen = ChooseQuality(found, quality);
     if (!chosen) return std::nullopt;
-    return Download{chosen->address, MvFilePath(folder, chosen->label, keyword),
-                    ResultRowTags(row)};
+    return Download{chosen->address, MvFilePath(folder, chosen->label, keyword), ResultRowTags(row),
+                    [link = row[SongColumn::kPageLink], label = chosen->label] {
+                        return MvAddressOfLabel(link, label);
+                    }};
 }
 
 // What the tagging did, said after "saved ...": the words around its detail, by outcome.
@@ -120,15 +125,17 @@ void PrintTagging(const TagResult& result) {
 }
 
 // Downloads with the window's tagging, unless --no-tags, and says what the tagging did.
-int Save(const Download& download, bool tag) {
-    if (!tag) return DownloadToFile(download.address, download.path, 1);
+int Save(const Download& download, bool tag, bool continueKept) {
+    const JobOptions options{.continueKept = continueKept, .freshAddress = download.fresh};
+    if (!tag) return DownloadToFile(download.address, download.path, 1, {}, {}, options);
     TagResult tagging{TagOutcome::Untouched, "the download did not complete"};
     // The job runs the tagging on its own thread and is over when DownloadToFile returns.
-    const int status =
-        DownloadToFile(download.address, download.path, 1,
-                       [&tagging, tags = download.tags](const std::filesystem::path& file) {
-                           tagging = WriteMissingTags(file, tags);
-                       });
+    const int status = DownloadToFile(
+        download.address, download.path, 1,
+        [&tagging, tags = download.tags](const std::filesystem::path& file) {
+            tagging = WriteMissingTags(file, tags);
+        },
+        {}, options);
     if (status == kExitOk) PrintTagging(tagging);
     return status;
 }
@@ -136,13 +143,15 @@ int Save(const Download& download, bool tag) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: tunelark-cli get [--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR]"
-                 " [--no-tags]\n"
+                 " [--no-tags] [--no-continue]\n"
                  "  INDEX: the result's number (first column of search)\n"
                  "  LABEL: 432p, 540p, 720p or 1080p (default: the best found; --mv only)\n"
                  "  DIR: the folder to save in, made when missing (default: the window's,\n"
                  "       D:\\音乐下载地址)\n"
                  "  the file is tagged with the result's artist and title; --no-tags saves the\n"
-                 "  bytes exactly as received\n");
+                 "  bytes exactly as received\n"
+                 "  an interrupted download of the same result is continued (with a fresh\n"
+                 "  address when the old one expired); --no-continue starts over\n");
     return kExitUsage;
 }
 
@@ -170,7 +179,7 @@ int RunGet(const std::vector<std::string>& arguments) {
     const auto download = parsed->mv ? MvDownload(row, *folder, keyword, parsed->quality)
                                      : SongDownload(row, *folder, keyword);
     if (!download) return kExitFailed;
-    return Save(*download, !parsed->noTags);
+    return Save(*download, !parsed->noTags, !parsed->noContinue);
 }
 
 }  // namespace tunelark::cli

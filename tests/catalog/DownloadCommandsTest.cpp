@@ -34,7 +34,7 @@ protected:
     void TearDown() override { fs::remove_all(folder_); }
 
     DownloadTarget Target(JobEnd& end) {
-        return {folder_.string(), Gbk("凉凉"), &downloader_, &progress_, end.Observer()};
+        return {folder_.string(), Gbk("凉凉"), &downloader_, &progress_, end.Observer(), {}};
     }
     TakenRow SongRow(const Text& artist, const Text& address) {
         const int32_t row = results_.Append("1");

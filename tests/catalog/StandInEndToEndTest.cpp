@@ -51,7 +51,7 @@ protected:
         return {base, base, base, base + "/probe"};
     }
     DownloadTarget Target(JobEnd& end, RowProgress& progress) {
-        return {folder_.string(), Gbk("凉凉"), &downloader_, &progress, end.Observer()};
+        return {folder_.string(), Gbk("凉凉"), &downloader_, &progress, end.Observer(), {}};
     }
     // The bytes the stand-in serves at an address of its own.
     std::string Served(const Text& address) const {
