@@ -214,6 +214,11 @@ bool TestServer::Write(const Reply& reply, const ServerFaults& faults, size_t of
     if (reply.first == faults.slowRangeFrom && offset > 0 && !Stall(faults.slowPause)) {
         return false;
     }
+    if (faults.bytesPerSecond > 0 &&
+        !Stall(std::chrono::milliseconds(1000 * static_cast<int64_t>(length) /
+                                         faults.bytesPerSecond))) {
+        return false;
+    }
     if (reply.drops && static_cast<int64_t>(offset + length) > faults.dropAfterBytes) {
         const auto keep = static_cast<size_t>(
             std::max<int64_t>(faults.dropAfterBytes - static_cast<int64_t>(offset), 0));

@@ -37,6 +37,8 @@ struct ServerFaults {
     // Validators sent with every file reply; an If-Range that names neither gets the whole file.
     std::string etag{};
     std::string lastModified{};
+    // Send every body at most this fast per connection (0: as fast as it goes).
+    int64_t bytesPerSecond = 0;
     // Paths answered 403, as an expired address is.
     std::set<std::string> deadPaths{};
 };
