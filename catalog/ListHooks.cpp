@@ -12,10 +12,7 @@ DownloadHooks CatalogDownloadHooks(const ServiceConfig& services, bool tags,
         if (entry.pageLink.empty()) return {};
         if (entry.kind == DownloadKind::Song) return ResolveSongAddress(entry.pageLink, services);
         if (entry.kind != DownloadKind::Mv) return {};
-        for (const MvQuality& quality : ResolveMvAddresses(entry.pageLink, services)) {
-            if (quality.label == entry.quality) return quality.address;
-        }
-        return {};
+        return MvAddressOfLabel(entry.pageLink, entry.quality, services);
     };
     if (tags) {
         hooks.beforeCommit = [tagged](const DownloadEntry& entry) -> BeforeCommit {

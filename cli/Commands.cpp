@@ -6,9 +6,10 @@ namespace tunelark::cli {
 
 std::span<const Command> AllCommands() {
     static const Command commands[] = {
-        {"download", "URL PATH [--threads N]",
+        {"download", "URL PATH [--threads N] [--no-continue]",
          "fetch URL into the file PATH (into a file the server names when PATH is a folder or "
-         "ends with \"/\"), N parts at once (default 4)",
+         "ends with \"/\"), N parts at once (default 4); continues what an interrupted run "
+         "into PATH kept, unless --no-continue",
          &RunDownload},
         {"download", "--input FILE [--max-active N] [--threads N]",
          "fetch every URL of FILE (one URL and an optional PATH a line, # comments), N at once "
@@ -24,8 +25,11 @@ std::span<const Command> AllCommands() {
         {"resolve-song", "LINK", "the media address of a song's page link", &RunResolveSong},
         {"resolve-mv", "LINK", "the video addresses of an MV's page link, one LABEL<TAB>URL a line",
          &RunResolveMv},
-        {"get", "[--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR]",
-         "search, resolve and download result INDEX, named as the window names it", &RunGet},
+        {"get", "[--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR] [--no-tags] [--no-continue]",
+         "search, resolve and download result INDEX, named as the window names it and tagged "
+         "with its artist and title (not with --no-tags); continues what an interrupted run "
+         "kept, resolving a fresh address when the old one expired, unless --no-continue",
+         &RunGet},
     };
     return commands;
 }

@@ -1,6 +1,4 @@
-// tunelark-cli download URL PATH [--threads N]
-#include <unistd.h>
-
+// tunelark-cli download URL PATH [--threads N] [--no-continue]
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -24,6 +22,7 @@ struct DownloadArguments {
     std::string address;
     std::string path;  // UTF-8, as the terminal gave it
     int32_t threads = kDefaultThreads;
+    bool continueKept = true;
 };
 
 bool Parse(const std::vector<std::string>& arguments, DownloadArguments& parsed) {
@@ -34,6 +33,8 @@ bool Parse(const std::vector<std::string>& arguments, DownloadArguments& parsed)
                 i + 1 == arguments.size() ? std::nullopt : ParseCount(arguments[++i], kMostThreads);
             if (!threads) return false;
             parsed.threads = *threads;
+        } else if (arguments[i] == "--no-continue") {
+            parsed.continueKept = false;
         } else {
             positional.push_back(arguments[i]);
         }
@@ -66,8 +67,10 @@ std::optional<Target> ChooseTarget(const std::string& path) {
     const Text text = Utf8ToGbk(path);
     if (HasExtension(text)) return Target{text, {}};
     // The downloader takes a name without an extension for a folder, so the file is fetched
-    // under a hidden name with one beside it and renamed onto PATH once whole.
-    const std::string hidden = ".tunelark-" + std::to_string(getpid()) + ".download";
+    // under a hidden name with one beside it and renamed onto PATH once whole; the name stays
+    // the same from run to run, so that a run again continues it.
+    std::string hidden = ".";
+    hidden.append(file.filename().string()).append(".download");
     return Target{Utf8ToGbk((folder / hidden).string()), file};
 }
 
@@ -80,8 +83,10 @@ int RunDownload(const std::vector<std::string>& arguments) {
     DownloadArguments parsed;
     if (!Parse(arguments, parsed)) {
         std::fprintf(stderr,
-                     "usage: tunelark-cli download URL PATH [--threads N]\n"
-                     "  N: parts fetched at once, 1 to %d (default %d)\n",
+                     "usage: tunelark-cli download URL PATH [--threads N] [--no-continue]\n"
+                     "  N: parts fetched at once, 1 to %d (default %d)\n"
+                     "  an interrupted download into PATH is continued; --no-continue starts "
+                     "over\n",
                      kMostThreads, kDefaultThreads);
         return kExitUsage;
     }
@@ -91,7 +96,7 @@ int RunDownload(const std::vector<std::string>& arguments) {
     entry.address = Utf8ToGbk(parsed.address);
     entry.target = target->path;
     entry.threads = parsed.threads;
-    return DownloadToFile(entry, {}, target->saveAs);
+    return DownloadToFile(entry, {}, target->saveAs, parsed.continueKept);
 }
 
 }  // namespace tunelark::cli

@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/ListSession.h"
 #include "cli/ProgressBar.h"
+#include "download/MultiPartDownloader.h"
 #include "platform/HostPath.h"
 #include "text/CodePage.h"
 
@@ -20,7 +21,8 @@ void PrintSaved(const std::filesystem::path& file, const ProgressBar& bar, int64
 }  // namespace
 
 int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
-                   const std::filesystem::path& saveAs) {
+                   const std::filesystem::path& saveAs, bool continueKept) {
+    if (!continueKept) MultiPartDownloader::DiscardKept(entry.target);
     ProgressBar bar(stderr);
     DownloadEvents events;
     events.began = [](int64_t, const std::filesystem::path&, const JobBeginning& beginning) {
@@ -42,15 +44,19 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
     const auto ended = session.Store().Find(id);
     const bool done = ended && ended->state == DownloadState::Done;
     bar.Finish(done);
+    const Text& target = ended ? ended->target : entry.target;
+    const char* keptNote = MultiPartDownloader::HasKept(target)
+                               ? "; what arrived is kept: run the same command again to continue "
+                                 "(or tunelark-cli resume)"
+                               : "";
     if (session.Interrupted()) {
-        std::fprintf(stderr,
-                     "tunelark-cli: interrupted; the download stays in the list, and "
-                     "`tunelark-cli resume` continues it\n");
+        std::fprintf(stderr, "tunelark-cli: interrupted%s\n",
+                     *keptNote != 0 ? keptNote : "; nothing was saved");
         return kExitInterrupted;
     }
     if (!done) {
-        std::fprintf(stderr, "tunelark-cli: the download failed, nothing was saved: %s\n",
-                     ended ? ended->reason.c_str() : "it left the download list");
+        std::fprintf(stderr, "tunelark-cli: the download failed: %s%s\n",
+                     ended ? ended->reason.c_str() : "it left the download list", keptNote);
         return kExitFailed;
     }
     const std::filesystem::path fetched = HostPath(ended->target);

@@ -1,4 +1,5 @@
 // tunelark-cli get [--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR] [--no-tags]
+//                  [--no-continue]
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -126,12 +127,14 @@ void PrintTagging(const TagResult& result) {
 }
 
 // Downloads with the window's tagging, unless --no-tags, and says what the tagging did.
-int Save(const Download& download, bool tag) {
+int Save(const Download& download, bool tag, bool continueKept) {
     TagResult tagging{TagOutcome::Untouched, "the download did not complete"};
     // The job runs the tagging on its own thread and is over when DownloadToFile returns.
     const int status = DownloadToFile(
-        download, CatalogDownloadHooks(Services(), tag,
-                                       [&tagging](const TagResult& result) { tagging = result; }));
+        download,
+        CatalogDownloadHooks(Services(), tag,
+                             [&tagging](const TagResult& result) { tagging = result; }),
+        {}, continueKept);
     if (status == kExitOk && tag) PrintTagging(tagging);
     return status;
 }
@@ -139,13 +142,15 @@ int Save(const Download& download, bool tag) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: tunelark-cli get [--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR]"
-                 " [--no-tags]\n"
+                 " [--no-tags] [--no-continue]\n"
                  "  INDEX: the result's number (first column of search)\n"
                  "  LABEL: 432p, 540p, 720p or 1080p (default: the best found; --mv only)\n"
                  "  DIR: the folder to save in, made when missing (default: the window's,\n"
                  "       D:\\音乐下载地址)\n"
                  "  the file is tagged with the result's artist and title; --no-tags saves the\n"
-                 "  bytes exactly as received\n");
+                 "  bytes exactly as received\n"
+                 "  an interrupted download of the same result is continued (with a fresh\n"
+                 "  address when the old one expired); --no-continue starts over\n");
     return kExitUsage;
 }
 
@@ -173,7 +178,7 @@ int RunGet(const std::vector<std::string>& arguments) {
     const auto download = parsed->mv ? MvDownload(row, *folder, keyword, parsed->quality)
                                      : SongDownload(row, *folder, keyword);
     if (!download) return kExitFailed;
-    return Save(*download, !parsed->noTags);
+    return Save(*download, !parsed->noTags, !parsed->noContinue);
 }
 
 }  // namespace tunelark::cli

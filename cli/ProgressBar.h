@@ -45,7 +45,7 @@ private:
 // "12.3 MiB", "512 B" and the like.
 [[nodiscard]] std::string HumanBytes(double bytes);
 
-// What a job's beginning is worth saying: "continuing: 19.0 MiB of 48.0 MiB already here", or
+// What a job's beginning is worth saying: "continuing: 19.0 of 48.0 MiB already here", or
 // why the kept bytes were dropped; "" for a plain start.
 [[nodiscard]] std::string BeginningText(const JobBeginning& beginning);
 

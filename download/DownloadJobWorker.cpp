@@ -190,8 +190,9 @@ bool DownloadJob::Deliver(int32_t run, int64_t offset, const char* data, size_t 
             return false;
         }
     }
-    StartWriteBack(offset, take);
+    // Counted first: the write-behind notes the parts whole by the time it flushes.
     Count(run, offset, take);
+    StartWriteBack(offset, take);
     Lock lock(mutex_);
     changed_.wait(lock, [&] { return state_ != JobState::Paused; });
     return !HaltedLocked() && take == static_cast<int64_t>(size);

@@ -165,6 +165,10 @@ void MultiPartDownloader::DiscardKept(const Text& targetPath) {
     RemoveKept(HostPath(targetPath));
 }
 
+bool MultiPartDownloader::HasKept(const Text& targetPath) {
+    return LookForKept(HostPath(targetPath), kPartSize).record.has_value();
+}
+
 std::vector<int32_t> MultiPartDownloader::JobTable() const {
     std::lock_guard lock(mutex_);
     return table_;

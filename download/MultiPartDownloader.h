@@ -70,6 +70,8 @@ public:
     // Removes what an unfinished download onto targetPath (a completed system path) kept: its
     // temporary file and part record. For a caller that drops the download for good.
     static void DiscardKept(const Text& targetPath);
+    // Whether an unfinished download onto targetPath kept bytes that a Start may continue.
+    [[nodiscard]] static bool HasKept(const Text& targetPath);
 
 private:
     int32_t ReserveJobNumber();

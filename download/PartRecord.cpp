@@ -90,7 +90,8 @@ std::string RecordText(const PartRecord& record) {
     std::string done;
     for (const bool part : record.done) done += part ? '1' : '0';
     AddField(text, "done", done);
-    text.append(kCheckName).append(HexOf(Checksum(text))).append("\n");
+    const std::string sum = HexOf(Checksum(text));
+    text.append(kCheckName).append(sum).append("\n");
     return text;
 }
 

@@ -35,6 +35,21 @@ std::string Join(const Parts&... parts) {
     return joined;
 }
 
+// A path as a file URL writes it: bytes outside ASCII as %XX.
+std::string FileUrlPath(const fs::path& path) {
+    std::string escaped;
+    for (const unsigned char c : path.string()) {
+        if (c < 0x80) {
+            escaped += static_cast<char>(c);
+        } else {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", c);
+            escaped += code;
+        }
+    }
+    return escaped;
+}
+
 // Bytes that differ per song and per offset.
 std::string SongBytes(int id) {
     std::string bytes(kSize, '\0');
@@ -294,7 +309,7 @@ TEST_F(DownloadListWindow, DownloadsOutliveTheirRowsAndAKill) {
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(root_ / "opened.txt"); }, 10s))
         << "the opener was not run";
     const std::string opened = ReadAll(root_ / "opened.txt");
-    EXPECT_NE(opened.find((root_ / "音乐下载地址").string()), std::string::npos) << opened;
+    EXPECT_EQ(opened, Join("file://", FileUrlPath(root_ / "音乐下载地址"), "\n"));
 }
 
 }  // namespace

@@ -147,7 +147,11 @@ TEST_F(StandInEndToEnd, AFailedSongDownloadForgetsItsAddress) {
     EXPECT_EQ(end.Wait(), kReportFailed);
     EXPECT_EQ(results_.Cell(0, SongColumn::kStatus), Gbk("下载失败，请重试！"));
     EXPECT_EQ(results_.Cell(0, SongColumn::kAddress), "");
-    EXPECT_TRUE(fs::is_empty(folder_)) << "no partial file is left";
+    // Nothing that looks complete: at most what arrived, kept for the next start.
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.ends_with(".part") || name.ends_with(".part.record")) << name;
+    }
 }
 
 TEST_F(StandInEndToEnd, MvQualitiesAccumulateAndOneIsSavedByLabel) {
