@@ -66,15 +66,16 @@ int64_t DownloadQueue::Add(DownloadEntry entry, ProgressCallback observer) {
             return entry.id;
         }
     }
-    Enqueue(entry.id, std::move(entry), std::move(observer));
+    // The store's Add has written it queued and ours already.
+    Enqueue(entry.id, std::move(entry), std::move(observer), false, true);
     return added.id;
 }
 
 void DownloadQueue::Enqueue(int64_t id, DownloadEntry entry, ProgressCallback observer,
-                            bool freshAddress) {
+                            bool freshAddress, bool listed) {
     entry.state = DownloadState::Queued;
     entry.owner = self_;
-    Record(entry);
+    if (!listed) Record(entry);
     std::unique_lock lock(mutex_);
     if (stopping_) return;
     Item& item = items_[id];

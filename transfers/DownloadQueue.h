@@ -131,8 +131,9 @@ private:
                   const std::vector<ProgressCallback>& observers, std::stop_token stop);
     [[nodiscard]] Text AddressFor(int64_t id, const DownloadEntry& entry, bool fresh);
     void EndRun(int64_t id, const RunResult& result);
+    // Puts the entry in line, written to the list as queued and ours unless `listed` already.
     void Enqueue(int64_t id, DownloadEntry entry, ProgressCallback observer,
-                 bool freshAddress = false);
+                 bool freshAddress = false, bool listed = false);
     void Record(const DownloadEntry& entry);
     void SaveProgress(int64_t id);
     bool StopRun(int64_t id, After after);
