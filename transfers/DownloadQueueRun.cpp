@@ -39,6 +39,8 @@ DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& ent
                                             const std::vector<ProgressCallback>& observers,
                                             std::stop_token stop) {
     const CancelScope scope(stop);
+    // Its turn has come: the rows that show it leave "waiting" at once, not at the first byte.
+    for (const auto& observer : observers) observer(0, kReportProgress, 0, 0);
     const Text address = AddressFor(id, entry, fresh);
     if (stop.stop_requested()) return {kReportFailed, {}, true};
     const auto tellFailure = [&observers] {

@@ -201,3 +201,46 @@ TEST_F(CatalogCommandSetTest, ClosingEndsWorkersThatWaitOnASilentServer) {
 
 }  // namespace
 }  // namespace tunelark
+
+namespace tunelark {
+namespace {
+
+// "立即下载" on thirty rows: three run, the others wait in line, each row showing its own state;
+// once the server answers, every one ends in its own row.
+TEST_F(CatalogCommandSetTest, ThirtyDownloadsRunThreeAtATime) {
+    constexpr int32_t kRows = 30;
+    const auto folder = test::PrivateTempPath("command-set-thirty");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    server_.Reply("/media/s.mp3", std::string(5000, 'm'), /*held=*/true, "audio/mpeg");
+    for (int32_t i = 0; i < kRows; ++i) {
+        const int32_t row = results_.Append(std::to_string(i + 1));
+        results_.SetCell(row, SongColumn::kArtist, "artist" + std::to_string(i));
+        results_.SetCell(row, SongColumn::kAddress, server_.Base() + "/media/s.mp3");
+        results_.SetSelectedRow(row);
+        commands_.DownloadSong({Gbk("凉凉"), folder.string()});
+    }
+    const auto queued = [this] {
+        int32_t count = 0;
+        for (int32_t row = 0; row < kRows; ++row) {
+            count += results_.Cell(row, SongColumn::kStatus) == StateText(DownloadState::Queued);
+        }
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return server_.RequestsTo("/media/s.mp3").size() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return queued() == kRows - 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(server_.RequestsTo("/media/s.mp3").size(), 3u) << "no fourth one meanwhile";
+    server_.Release();
+    ASSERT_TRUE(WaitFor([&] {
+        for (int32_t row = 0; row < kRows; ++row) {
+            if (results_.Cell(row, SongColumn::kStatus) != kDownloadDoneText) return false;
+        }
+        return true;
+    }));
+    EXPECT_EQ(list_->All().size(), static_cast<size_t>(kRows));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace tunelark
