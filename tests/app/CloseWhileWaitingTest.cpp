@@ -12,11 +12,14 @@
 #include <thread>
 
 #include "tests/app/ChildProcess.h"
+#include "tests/app/DrivenDisplay.h"
 #include "tests/app/SilentAddressServices.h"
 #include "tests/app/X11Windows.h"
 
 namespace tunelark {
 namespace {
+
+using test::WaitUntil;
 
 using namespace std::chrono_literals;
 
@@ -51,27 +54,13 @@ void AddSearchRoutes(httplib::Server& routes) {
     });
 }
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 class CloseWhileWaiting : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
-        if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "no xdotool";
-        xvfb_ = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0",
-                                     "800x600x24", "-nolisten", "tcp"},
-            std::map<std::string, std::string>{});
-        const auto number = xvfb_->ReadLine(10s);
-        ASSERT_TRUE(number.has_value()) << "Xvfb did not start";
-        display_ = ":" + *number;
+        if (!test::DrivenDisplay::Available()) GTEST_SKIP() << "no Xvfb or no xdotool";
+        screen_ = std::make_unique<test::DrivenDisplay>();
+        display_ = screen_->Name();
+        ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
         drive_ = std::filesystem::temp_directory_path() /
                  ("tunelark-close-" + std::to_string(::getpid()));
         std::filesystem::create_directories(drive_);
@@ -81,20 +70,10 @@ protected:
         if (!drive_.empty()) std::filesystem::remove_all(drive_, error);
     }
 
-    // Input as a user gives it, through the X server's test extension.
-    void Input(const std::vector<std::string>& arguments) const {
-        std::vector<std::string> command = {"/usr/bin/xdotool"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        test::ChildProcess tool(command, {{"DISPLAY", display_}});
-        EXPECT_EQ(tool.Wait(10s), 0) << arguments.front();
-    }
-    // Places are the window's (left 50, top 50, no frame without a window manager) plus the
-    // controls' places on the tab control.
-    void Click(int x, int y, const char* button = "1") const {
-        Input({"mousemove", std::to_string(50 + x), std::to_string(50 + y), "click", button});
-    }
+    void Input(const std::vector<std::string>& arguments) const { screen_->Input(arguments); }
+    void Click(int x, int y, const char* button = "1") const { screen_->Click(x, y, button); }
 
-    std::unique_ptr<test::ChildProcess> xvfb_;
+    std::unique_ptr<test::DrivenDisplay> screen_;
     std::string display_;
     std::filesystem::path drive_;
 };

@@ -13,11 +13,14 @@
 #include <thread>
 
 #include "tests/app/ChildProcess.h"
+#include "tests/app/DrivenDisplay.h"
 #include "tests/app/X11Windows.h"
 #include "tests/platform/LoopbackServer.h"
 
 namespace tunelark {
 namespace {
+
+using test::WaitUntil;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -126,15 +129,6 @@ private:
     test::LoopbackServer server_;
 };
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 std::string ReadAll(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;
@@ -164,15 +158,10 @@ std::map<std::string, int> ListStates(const fs::path& file) {
 class DownloadListWindow : public testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
-        if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "no xdotool";
-        xvfb_ = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0",
-                                     "800x600x24", "-nolisten", "tcp"},
-            std::map<std::string, std::string>{});
-        const auto number = xvfb_->ReadLine(10s);
-        ASSERT_TRUE(number.has_value()) << "Xvfb did not start";
-        display_ = ":" + *number;
+        if (!test::DrivenDisplay::Available()) GTEST_SKIP() << "no Xvfb or no xdotool";
+        screen_ = std::make_unique<test::DrivenDisplay>();
+        display_ = screen_->Name();
+        ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
         root_ = fs::temp_directory_path() / Join("tunelark-list-", std::to_string(::getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_ / "bin");
@@ -209,17 +198,8 @@ protected:
         std::this_thread::sleep_for(1s);  // the players get going
     }
 
-    void Input(const std::vector<std::string>& arguments) const {
-        std::vector<std::string> command = {"/usr/bin/xdotool"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        test::ChildProcess tool(command, {{"DISPLAY", display_}});
-        EXPECT_EQ(tool.Wait(10s), 0) << arguments.front();
-    }
-    // Places are the window's (left 50, top 50, no frame without a window manager) plus the
-    // controls' places on the tab control.
-    void Click(int x, int y, const char* button = "1") const {
-        Input({"mousemove", std::to_string(50 + x), std::to_string(50 + y), "click", button});
-    }
+    void Input(const std::vector<std::string>& arguments) const { screen_->Input(arguments); }
+    void Click(int x, int y, const char* button = "1") const { screen_->Click(x, y, button); }
     // A row's menu, then its item (0-based).
     void MenuItem(int x, int y, int item) const {
         Click(x, y);
@@ -260,7 +240,7 @@ protected:
     }
 
     SongServices services_;
-    std::unique_ptr<test::ChildProcess> xvfb_;
+    std::unique_ptr<test::DrivenDisplay> screen_;
     std::unique_ptr<test::ChildProcess> app_;
     std::string display_;
     fs::path root_;
