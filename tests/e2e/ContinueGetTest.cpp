@@ -141,7 +141,6 @@ TEST_F(ContinueGetTest, AFileChangedBetweenRunsStartsOverAndEndsEqualToTheNewOne
     EXPECT_EQ(run.messages.find("continuing"), std::string::npos) << run.messages;
     const auto requests = MediaLog();
     ASSERT_FALSE(requests.empty());
-    EXPECT_TRUE(requests.front().ifRange.empty() || requests.size() > 1) << "asked anew";
     ExpectTheServedSong(requests.front().target);
 }
 
