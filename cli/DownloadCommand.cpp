@@ -9,7 +9,7 @@
 
 #include "cli/Commands.h"
 #include "cli/DownloadToFile.h"
-#include "download/FileNames.h"
+#include "download/SafeFileNames.h"
 #include "text/CodePage.h"
 
 namespace tunelark::cli {

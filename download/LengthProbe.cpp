@@ -14,7 +14,7 @@ LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& setti
                            ? "\r\n" + RangeLine(0, 0) + "\r\nIf-Range: " + keptFile.IfRangeValue()
                            : Text();
     const CURLcode code = reply->ReadHead(address, DownloadHeaders() + lines);
-    const ReplyHeaders& headers = reply->Headers();
+    const DownloadReplyHeaders& headers = reply->Headers();
     result.status = headers.Status();
     result.validators = headers.FileValidators();
     const auto range = ParseContentRange(headers.ContentRangeValue());
