@@ -47,17 +47,20 @@ protected:
         return downloader_->Beginning(job);
     }
 
-    // Every reply breaks off after 1.5 parts, so that the job asks again: with "/old.bin" dead
-    // by then (Expire), the address has expired midway.
+    // Every reply comes at 3 MB/s and breaks off after 1.5 parts, half a second in, so that the
+    // job asks again: with "/old.bin" dead by then (Expire), the address has expired midway.
     void ExpireMidway(int64_t parts) {
-        ServeSlowly(parts, {.dropAfterBytes = kPartSize + kPartSize / 2, .dropReplies = 2});
+        Serve(static_cast<size_t>(parts * kPartSize));
+        server_->SetFaults({.dropAfterBytes = kPartSize + kPartSize / 2,
+                            .dropReplies = 2,
+                            .etag = kTag,
+                            .bytesPerSecond = kExpiringRate});
     }
     void Expire() {
-        server_->SetFaults({.slowRangeFrom = 0,
-                            .slowPause = std::chrono::milliseconds(4),
-                            .etag = kTag,
-                            .deadPaths = {"/old.bin"}});
+        server_->SetFaults(
+            {.etag = kTag, .bytesPerSecond = kExpiringRate, .deadPaths = {"/old.bin"}});
     }
+    static constexpr int64_t kExpiringRate = 3'000'000;
 
     [[nodiscard]] std::filesystem::path Temporary() const {
         return PartFile::FirstTemporaryName(Target());
@@ -192,7 +195,7 @@ TEST_F(ContinueTest, AnExpiredAddressIsRenewedAndTheBytesKept) {
         const int32_t job = downloader_->Start(server_->Url("/old.bin"), target, limit,
                                                log.Callback(), 1, {}, options);
         ASSERT_GT(job, 0);
-        ASSERT_TRUE(log.WaitForBytes(kPartSize / 2));
+        ASSERT_TRUE(log.WaitForBytes(1));
         Expire();
         ASSERT_EQ(log.WaitForEnd(), kReportDone) << downloader_->FailureReason(job);
         EXPECT_TRUE(ReadFile(Target()) == body_);
@@ -236,7 +239,7 @@ TEST_F(ContinueTest, AStopEndsAJobWhoseFreshAddressCallbackHangs) {
     const int32_t job =
         downloader_->Start(server_->Url("/old.bin"), target, 1, log.Callback(), 1, {}, options);
     ASSERT_GT(job, 0);
-    ASSERT_TRUE(log.WaitForBytes(kPartSize / 2));
+    ASSERT_TRUE(log.WaitForBytes(1));
     Expire();
     for (int i = 0; i < 1000 && !entered; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
