@@ -87,16 +87,17 @@ TEST_F(ContinueTest, AStoppedJobKeepsItsPartsAndTheNextStartAsksOnlyForTheRest) 
         EXPECT_TRUE(ReadFile(Target()) == body_);
         EXPECT_EQ(folder_.Names(), std::vector<std::string>{"file.bin"}) << "record gone";
         // Every request of the continuation carries the validator, and none asks for a claimed
-        // part again (the probe asks for byte 0 only).
+        // part again; at limit 1 the probe's own reply brings the rest.
         const auto ranges = server_->RangeHeaders();
         const auto ifRanges = server_->IfRangeHeaders();
         const auto& done = std::get<PartRecord>(kept).done;
+        if (limit == 1) {
+            EXPECT_EQ(ranges.size() - first, 1u);
+        }
         for (size_t i = first; i < ranges.size(); ++i) {
             EXPECT_EQ(ifRanges[i], kTag) << ranges[i];
             const int64_t from = std::stoll(ranges[i].substr(ranges[i].find('=') + 1));
-            if (ranges[i] != "Range:bytes=0-0" && ranges[i] != "bytes=0-0") {
-                EXPECT_FALSE(done[static_cast<size_t>(from / kPartSize)]) << ranges[i];
-            }
+            EXPECT_FALSE(done[static_cast<size_t>(from / kPartSize)]) << ranges[i];
         }
         std::filesystem::remove(Target());
     }

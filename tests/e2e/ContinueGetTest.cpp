@@ -115,15 +115,12 @@ TEST_F(ContinueGetTest, KilledHalfWayAndRunAfterItsAddressExpiredItAsksOnlyForTh
         << run.messages;
     const auto requests = MediaLog();
     ASSERT_FALSE(requests.empty());
-    // The probe asks for the first byte only, if the file is the one kept; then only the parts
-    // not kept, with the same condition.
-    EXPECT_EQ(requests.front().range, "bytes=0-0");
-    for (const MediaRequest& request : requests) {
-        EXPECT_FALSE(request.ifRange.empty()) << request.target;
-        if (&request == &requests.front()) continue;
-        const int64_t from = std::stoll(request.range.substr(request.range.find('=') + 1));
-        EXPECT_GE(from, claimed) << request.range;
-    }
+    // One request, for the parts not kept, if the file is still the one kept: its reply is the
+    // rest of the file.
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests.front().ifRange.empty());
+    EXPECT_EQ(requests.front().range,
+              "bytes=" + std::to_string(claimed) + "-" + std::to_string(4 * kPartSize - 1));
     ExpectTheServedSong(requests.front().target);
 }
 
