@@ -5,8 +5,9 @@
 # continue. Prints, per thread limit, the medians of the uninterrupted time, of the killed run
 # up to the kill, of the continuation, and the cost of the crash (killed + continued -
 # uninterrupted) beside what it should stay within: one round trip (the continuation's probe)
-# plus the parts under way at the kill fetched again. Not a test: it prints figures and checks
-# only that every file is byte-exact.
+# plus the parts under way at the kill fetched again, and the same with the new process's
+# connection handshake (a second round trip no continuation can avoid). Not a test: it prints
+# figures and checks only that every file is byte-exact.
 #
 #   bench/download-continue.sh [ROUNDS]        (default 3)
 set -euo pipefail
@@ -53,8 +54,8 @@ fresh() { rm -f "$out" "$out.part" "$record"; }
 check() { cmp -s "$out" "$work/www/f.bin" || { echo "the file differs" >&2; exit 1; }; }
 
 echo "$rtt ms round trip, $((cap / 1000000)) MB/s per connection, $mib MiB"
-printf "  %-10s %12s %12s %12s %12s %14s %10s\n" threads uninterrupted "to the kill" continued \
-    "crash cost" "within (rtt+)" claimed
+printf "  %-8s %13s %12s %10s %11s %15s %11s %8s\n" threads uninterrupted "to the kill" continued \
+    "crash cost" "1 rtt+refetch" "+handshake" claimed
 for threads in 1 4; do
     rm -f "$work"/t.*
     for r in $(seq "$rounds"); do
@@ -86,6 +87,7 @@ for threads in 1 4; do
     cost=$(awk -v a="$kill" -v b="$cont" -v c="$full" 'BEGIN { printf "%.3f", a + b - c }')
     # One round trip, and the parts under way (one per connection) again at the path's rate.
     bound=$(awk -v t="$threads" -v c="$cap" -v r="$rtt" 'BEGIN { printf "%.3f", r / 1000 + t * 1048576 / (t * c) }')
-    printf "  %-10s %11.3fs %11.3fs %11.3fs %11.3fs %13.3fs %7s/%d\n" "$threads" "$full" "$kill" \
-        "$cont" "$cost" "$bound" "$parts" "$mib"
+    handshake=$(awk -v b="$bound" -v r="$rtt" 'BEGIN { printf "%.3f", b + r / 1000 }')
+    printf "  %-8s %12.3fs %11.3fs %9.3fs %10.3fs %14.3fs %10.3fs %5s/%d\n" "$threads" "$full" "$kill" \
+        "$cont" "$cost" "$bound" "$handshake" "$parts" "$mib"
 done
