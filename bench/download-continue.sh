@@ -14,19 +14,10 @@ set -euo pipefail
 
 rounds=${1:-3}
 root=$(cd "$(dirname "$0")/.." && pwd)
-cli=${TUNELARK_CLI:-$root/build/cli/tunelark-cli}
-shaper=${TUNELARK_SHAPER:-$root/build/bench/tunelark-shaper}
-for program in "$cli" "$shaper"; do
-    [[ -x $program ]] || { echo "build it first: $program" >&2; exit 1; }
-done
-
 source "$root/bench/nginx.sh"
-bench_install_tools
-
-bench_make_work tunelark-continuebench
-shaper_pid=""
+bench_shaped_setup tunelark-continuebench
 cleanup() {
-    if [[ -n $shaper_pid ]]; then kill "$shaper_pid" 2>/dev/null; wait "$shaper_pid" 2>/dev/null || true; fi
+    bench_stop_shaper
     bench_stop_nginx
     rm -rf "$work"
 }
@@ -37,10 +28,7 @@ head -c $((mib * 1024 * 1024)) /dev/urandom > "$work/www/f.bin"
 chmod 644 "$work/www/f.bin"
 sync "$work/www/f.bin"
 bench_start_nginx "$work" 1 f.bin
-shaped=$(bench_free_port)
-"$shaper" "$shaped" "$port" "$rtt" "$cap" > "$work/shaper.out" &
-shaper_pid=$!
-for _ in $(seq 50); do grep -q ready "$work/shaper.out" 2>/dev/null && break; sleep 0.05; done
+bench_start_shaper "$rtt" "$cap"
 url="http://127.0.0.1:$shaped/f.bin"
 out="$work/out/f.bin"
 record="$out.part.record"

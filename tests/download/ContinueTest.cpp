@@ -62,6 +62,20 @@ protected:
     }
     static constexpr int64_t kExpiringRate = 3'000'000;
 
+    // Fresh addresses ("/fresh.bin"), counted.
+    JobOptions FreshOnes(std::atomic<int>& asked) const {
+        return {.continueKept = true, .freshAddress = [this, &asked] {
+                    ++asked;
+                    return server_->Url("/fresh.bin");
+                }};
+    }
+    // A job on "/old.bin", the address that expires.
+    int32_t StartOld(int32_t limit, ReportLog& log, JobOptions options) {
+        Text target = Target();
+        return downloader_->Start(server_->Url("/old.bin"), target, limit, log.Callback(), 1, {},
+                                  std::move(options));
+    }
+
     [[nodiscard]] std::filesystem::path Temporary() const {
         return PartFile::FirstTemporaryName(Target());
     }
@@ -187,14 +201,8 @@ TEST_F(ContinueTest, AnExpiredAddressIsRenewedAndTheBytesKept) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         ExpireMidway(4);
         std::atomic<int> asked{0};
-        JobOptions options{.freshAddress = [&] {
-            ++asked;
-            return server_->Url("/fresh.bin");
-        }};
         ReportLog log;
-        Text target = Target();
-        const int32_t job = downloader_->Start(server_->Url("/old.bin"), target, limit,
-                                               log.Callback(), 1, {}, options);
+        const int32_t job = StartOld(limit, log, FreshOnes(asked));
         ASSERT_GT(job, 0);
         ASSERT_TRUE(log.WaitForBytes(1));
         Expire();
@@ -210,14 +218,8 @@ TEST_F(ContinueTest, AnAddressThatStaysDeadFailsAfterTwoFreshOnes) {
     ServeSlowly(3);
     server_->SetFaults({.etag = kTag, .deadPaths = {"/old.bin", "/fresh.bin"}});
     std::atomic<int> asked{0};
-    JobOptions options{.freshAddress = [&] {
-        ++asked;
-        return server_->Url("/fresh.bin");
-    }};
     ReportLog log;
-    Text target = Target();
-    const int32_t job =
-        downloader_->Start(server_->Url("/old.bin"), target, 1, log.Callback(), 1, {}, options);
+    const int32_t job = StartOld(1, log, FreshOnes(asked));
     EXPECT_EQ(job, -1);
     EXPECT_EQ(asked.load(), 2);
     EXPECT_NE(downloader_->FailureReason(1).find("403"), std::string::npos)
@@ -236,9 +238,7 @@ TEST_F(ContinueTest, AStopEndsAJobWhoseFreshAddressCallbackHangs) {
         return Text();
     }};
     ReportLog log;
-    Text target = Target();
-    const int32_t job =
-        downloader_->Start(server_->Url("/old.bin"), target, 1, log.Callback(), 1, {}, options);
+    const int32_t job = StartOld(1, log, std::move(options));
     ASSERT_GT(job, 0);
     ASSERT_TRUE(log.WaitForBytes(1));
     Expire();

@@ -27,9 +27,7 @@ struct MediaRequest {
 class ContinueGetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(SharedStandIn::Base().empty()) << "the stand-in did not start";
-        ::setenv("TUNELARK_MUSIC_BASE", SharedStandIn::Base().c_str(), 1);
-        ::setenv("TUNELARK_MV_BASE", SharedStandIn::Base().c_str(), 1);
+        ASSERT_TRUE(SharedStandIn::ServeThePrograms()) << "the stand-in did not start";
         (void)MediaLog();
     }
     void TearDown() override {
