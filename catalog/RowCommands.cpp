@@ -1,6 +1,6 @@
 #include "catalog/RowCommands.h"
 
-#include "catalog/FileNames.h"
+#include "catalog/CatalogFileNames.h"
 #include "catalog/MediaAddresses.h"
 #include "catalog/RowStatus.h"
 #include "catalog/RowTags.h"

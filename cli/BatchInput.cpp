@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "download/FileNames.h"
+#include "download/SafeFileNames.h"
 #include "platform/ServiceConfig.h"
 #include "text/CodePage.h"
 

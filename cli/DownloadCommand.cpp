@@ -10,7 +10,7 @@
 
 #include "cli/Commands.h"
 #include "cli/DownloadToFile.h"
-#include "download/FileNames.h"
+#include "download/SafeFileNames.h"
 #include "text/CodePage.h"
 
 namespace tunelark::cli {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "catalog/CatalogFileNames.h"
 #include "catalog/CatalogSearch.h"
-#include "catalog/FileNames.h"
 #include "catalog/ListHooks.h"
 #include "catalog/MediaAddresses.h"
 #include "catalog/RowTags.h"

@@ -28,11 +28,15 @@ int32_t FirstRunExtra(const OpenReply* opening, int32_t parts, int32_t count) {
 
 }  // namespace
 
+int32_t JobThreads(int32_t threadLimit, int64_t total) {
+    return std::clamp(threadLimit, 1, std::max(PartCount(total), 1));
+}
+
 DownloadJob::DownloadJob(JobSetup setup)
     : number_(setup.number),
       total_(setup.total),
       partCount_(PartCount(setup.total)),
-      threadLimit_(std::clamp(setup.threadLimit, 1, std::max(partCount_, 1))),
+      threadLimit_(JobThreads(setup.threadLimit, setup.total)),
       callback_(std::move(setup.callback)),
       settings_(setup.settings),
       beforeCommit_(std::move(setup.beforeCommit)),
@@ -40,15 +44,23 @@ DownloadJob::DownloadJob(JobSetup setup)
       file_(std::move(setup.file)),
       pool_(setup.pool ? std::move(setup.pool) : std::make_unique<EasyPool>()),
       opening_(std::move(setup.opening)),
+      openingFrom_(setup.openingFrom),
+      openingLength_(setup.openingLength > 0 ? setup.openingLength : setup.total),
       recordPath_(file_ ? RecordPathOf(file_->TemporaryPath()) : std::filesystem::path()),
+      // A continued job's plan is the one its probe asked the first run of.
       plan_(total_, kPartSize, setup.record.done, threadLimit_,
-            FirstRunExtra(opening_.get(), partCount_, threadLimit_)),
+            setup.record.DoneBytes() > 0 ? 0
+                                         : FirstRunExtra(opening_.get(), partCount_, threadLimit_)),
       partBytes_(static_cast<size_t>(std::max(partCount_, 0))),
       record_(std::move(setup.record)),
       beginning_(std::move(setup.beginning)),
       address_(std::move(setup.partAddress)) {
     // Without a validator a later start could not tell whether the file changed: no record.
     keepRecord_ = !record_.validators.Empty();
+    // The opening reply serves the first run only if it starts where that run does.
+    if (opening_ && (plan_.RunCount() == 0 || plan_.At(0).written != openingFrom_)) {
+        opening_.reset();
+    }
     record_.total = total_;
     record_.partSize = kPartSize;
     record_.done.resize(partBytes_.size(), false);

@@ -43,7 +43,13 @@ struct JobSetup {
     PartRecord record;  // total, validators and the parts done; done empty for a new file
     FreshAddress freshAddress;
     JobBeginning beginning;
+    // Where the opening reply's body starts in the file and how long it is.
+    int64_t openingFrom = 0;
+    int64_t openingLength = 0;
 };
+
+// How many workers a job of `total` bytes runs for a thread limit: one per part at the most.
+[[nodiscard]] int32_t JobThreads(int32_t threadLimit, int64_t total);
 
 // One download.
 //
@@ -144,6 +150,8 @@ private:
     const std::unique_ptr<EasyPool> pool_;
     // The first run's worker reads it on, or the job drops it at its end.
     std::unique_ptr<OpenReply> opening_;
+    const int64_t openingFrom_;
+    const int64_t openingLength_;
     const std::filesystem::path recordPath_;
 
     mutable std::mutex mutex_;

@@ -105,7 +105,10 @@ FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy, const ChunkS
     }
     if (run == 0 && opening_) {
         const std::unique_ptr<OpenReply> opening = std::move(opening_);
-        return opening->ReadBody(total_, sink, halt_.Check());
+        const ChunkSink fromItsStart = [&](int64_t offset, const char* data, size_t size) {
+            return sink(openingFrom_ + offset, data, size);
+        };
+        return opening->ReadBody(openingLength_, fromItsStart, halt_.Check());
     }
     FetchRange range;
     std::string address;

@@ -105,7 +105,7 @@ StepFailure DownloadJob::CheckFreshAddress(const Text& fresh, int32_t& status) {
     LengthProbeResult probe;
     {
         CancelScope scope(halt_.Token());
-        probe = ProbeLength(fresh, settings_, kept);
+        probe = ProbeLength(fresh, settings_, {kept, 0, 0});
     }
     status = probe.status;
     if (probe.failure) return probe.failure;

@@ -6,15 +6,15 @@
 namespace tunelark {
 
 LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& settings,
-                              const Validators& keptFile) {
+                              const KeptProbe& kept) {
     LengthProbeResult result;
     auto reply = std::make_unique<OpenReply>(settings);
-    const bool conditional = !keptFile.IfRangeValue().empty();
-    const Text lines = conditional
-                           ? "\r\n" + RangeLine(0, 0) + "\r\nIf-Range: " + keptFile.IfRangeValue()
-                           : Text();
+    const bool conditional = !kept.validators.IfRangeValue().empty();
+    const Text lines = conditional ? "\r\n" + RangeLine(kept.first, kept.last) +
+                                         "\r\nIf-Range: " + kept.validators.IfRangeValue()
+                                   : Text();
     const CURLcode code = reply->ReadHead(address, DownloadHeaders() + lines);
-    const ReplyHeaders& headers = reply->Headers();
+    const DownloadReplyHeaders& headers = reply->Headers();
     result.status = headers.Status();
     result.validators = headers.FileValidators();
     const auto range = ParseContentRange(headers.ContentRangeValue());
@@ -35,6 +35,12 @@ LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& setti
         result.partAddress = reply->FinalAddress();
         result.headWait = reply->HeadWait();
         result.unchanged = true;
+        // The range asked for is the first one the job wants: its body is read on.
+        if (range->first == kept.first && range->last <= kept.last && reply->BodyPending()) {
+            result.bodyFrom = range->first;
+            result.bodyLength = range->last - range->first + 1;
+            result.body = std::move(reply);
+        }
     } else if (headers.ContentLength() < 0) {
         result.failure = DownloadFailure::Failed("the server does not announce the file's length");
     } else {
@@ -44,6 +50,7 @@ LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& setti
         // A 200 with its length and no encoding is the file itself; anything else (a 206 to
         // no Range, a 203, ...) is asked for again by range.
         if (headers.Status() == 200 && result.length > 0 && reply->BodyPending()) {
+            result.bodyLength = result.length;
             result.body = std::move(reply);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "download/DownloadPlan.h"
 #include "download/FileNameFromServer.h"
 #include "download/HeaderProbe.h"
 #include "download/KeptDownload.h"
@@ -59,7 +60,17 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
         pool->WarmUp(AddressForCurl(address), settings_,
                      std::min(threadLimit, kMostWarmConnections + 1) - 1);
     }
-    const Validators keptFile = kept.record ? kept.record->validators : Validators{};
+    // Kept bytes: the probe asks for the first run the job will want, and reads it on.
+    KeptProbe keptFile;
+    if (kept.record) {
+        const DownloadPlan plan(kept.record->total, kPartSize, kept.record->done,
+                                JobThreads(threadLimit, kept.record->total), 0);
+        keptFile.validators = kept.record->validators;
+        if (plan.RunCount() > 0) {
+            keptFile.first = plan.At(0).written;
+            keptFile.last = plan.PartEndAfter(plan.At(0).end - 1) - 1;
+        }
+    }
     LengthProbeResult probe = ProbeLength(address, settings_, keptFile);
     // An address that expired before the job began is renewed as one that expires during it.
     for (int32_t renewal = 0; probe.failure && AddressExpired(probe.status) &&
@@ -90,8 +101,6 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
         std::filesystem::remove(RecordPathOf(PartFile::FirstTemporaryName(target)), ignored);
         record = PartRecord{};
         record.validators = probe.validators;
-    } else {
-        probe.body.reset();  // its bytes start at 0, which the kept file may already have
     }
     auto file = reopened ? OrFailure<std::unique_ptr<PartFile>>(std::move(reopened))
                          : PartFile::Create(target, probe.length);
@@ -103,7 +112,7 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
         JobSetup{number, probe.partAddress, probe.length, threadLimit, std::move(callback),
                  std::get<std::unique_ptr<PartFile>>(std::move(file)), settings_,
                  std::move(beforeCommit), std::move(probe.body), std::move(pool), std::move(record),
-                 std::move(options.freshAddress), beginning});
+                 std::move(options.freshAddress), beginning, probe.bodyFrom, probe.bodyLength});
     if (StepFailure failure = job->Launch()) return std::move(*failure);
     return job;
 }

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "download/CurlHandle.h"
+#include "download/DownloadReplyHeaders.h"
 #include "download/DownloadTerms.h"
 #include "download/RangeFetch.h"
-#include "download/ReplyHeaders.h"
+#include "download/TransferOptions.h"
 #include "text/Text.h"
 
 namespace tunelark {
@@ -31,7 +31,7 @@ public:
     // failed right after it.
     [[nodiscard]] CURLcode ReadHead(const Text& address, const Text& headerBlock);
 
-    [[nodiscard]] const ReplyHeaders& Headers() const { return headers_; }
+    [[nodiscard]] const DownloadReplyHeaders& Headers() const { return headers_; }
     [[nodiscard]] std::string FinalAddress() const;
     // Whether body bytes may still come (the transfer has not ended).
     [[nodiscard]] bool BodyPending() const { return running_; }
@@ -54,7 +54,7 @@ private:
     bool running_ = false;
     CurlList headerList_;
     std::string address_;
-    ReplyHeaders headers_;
+    DownloadReplyHeaders headers_;
     std::chrono::steady_clock::duration headWait_{};
 
     // While the body is read on.

@@ -1,7 +1,7 @@
 #include "download/RangeFetch.h"
 
-#include "download/CurlHandle.h"
 #include "download/DownloadHeaders.h"
+#include "download/TransferOptions.h"
 
 namespace tunelark {
 namespace {

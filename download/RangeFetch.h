@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "download/DownloadReplyHeaders.h"
 #include "download/DownloadTerms.h"
-#include "download/ReplyHeaders.h"
 #include "download/StopCheck.h"
 
 namespace tunelark {
@@ -74,7 +74,7 @@ private:
     const DownloadSettings& settings_;
     const FetchRange range_;
     const int64_t wanted_;
-    ReplyHeaders headers_;
+    DownloadReplyHeaders headers_;
     const ChunkSink* sink_ = nullptr;
     StopCheck stop_;
     int64_t written_ = 0;

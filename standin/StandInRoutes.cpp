@@ -141,7 +141,7 @@ void StandInServer::ServeFile(const httplib::Request& request, httplib::Response
     int version = 0;
     {
         std::lock_guard lock(settingsMutex_);
-        mediaLog_.push_back(request.path + "\t" + request.get_header_value("Range") + "\t" +
+        mediaLog_.push_back(request.target + "\t" + request.get_header_value("Range") + "\t" +
                             request.get_header_value("If-Range"));
         version = mediaVersion_;
     }

@@ -43,7 +43,7 @@ struct StandInOptions {
 //   /control/media-version?value=N         every media file's bytes and validators change with
 //                                          N (0: the files as made; the default)
 //   /control/media-log                     the media requests since the last call, one
-//                                          "PATH<TAB>RANGE<TAB>IF-RANGE" a line
+//                                          "TARGET<TAB>RANGE<TAB>IF-RANGE" a line
 // Media replies carry an ETag and a Last-Modified date and honour If-Range.
 //   /control/update-version?value=V        the version the update document names
 // Every request also takes the fault switches of FaultSwitches.h as query parameters.

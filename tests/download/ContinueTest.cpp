@@ -47,16 +47,33 @@ protected:
         return downloader_->Beginning(job);
     }
 
-    // Every reply breaks off after 1.5 parts, so that the job asks again: with "/old.bin" dead
-    // by then (Expire), the address has expired midway.
+    // Every reply comes at 3 MB/s and breaks off after 1.5 parts, half a second in, so that the
+    // job asks again: with "/old.bin" dead by then (Expire), the address has expired midway.
     void ExpireMidway(int64_t parts) {
-        ServeSlowly(parts, {.dropAfterBytes = kPartSize + kPartSize / 2, .dropReplies = 2});
+        Serve(static_cast<size_t>(parts * kPartSize));
+        server_->SetFaults({.dropAfterBytes = kPartSize + kPartSize / 2,
+                            .dropReplies = 2,
+                            .etag = kTag,
+                            .bytesPerSecond = kExpiringRate});
     }
     void Expire() {
-        server_->SetFaults({.slowRangeFrom = 0,
-                            .slowPause = std::chrono::milliseconds(4),
-                            .etag = kTag,
-                            .deadPaths = {"/old.bin"}});
+        server_->SetFaults(
+            {.etag = kTag, .bytesPerSecond = kExpiringRate, .deadPaths = {"/old.bin"}});
+    }
+    static constexpr int64_t kExpiringRate = 3'000'000;
+
+    // Fresh addresses ("/fresh.bin"), counted.
+    JobOptions FreshOnes(std::atomic<int>& asked) const {
+        return {.continueKept = true, .freshAddress = [this, &asked] {
+                    ++asked;
+                    return server_->Url("/fresh.bin");
+                }};
+    }
+    // A job on "/old.bin", the address that expires.
+    int32_t StartOld(int32_t limit, ReportLog& log, JobOptions options) {
+        Text target = Target();
+        return downloader_->Start(server_->Url("/old.bin"), target, limit, log.Callback(), 1, {},
+                                  std::move(options));
     }
 
     [[nodiscard]] std::filesystem::path Temporary() const {
@@ -84,16 +101,17 @@ TEST_F(ContinueTest, AStoppedJobKeepsItsPartsAndTheNextStartAsksOnlyForTheRest) 
         EXPECT_TRUE(ReadFile(Target()) == body_);
         EXPECT_EQ(folder_.Names(), std::vector<std::string>{"file.bin"}) << "record gone";
         // Every request of the continuation carries the validator, and none asks for a claimed
-        // part again (the probe asks for byte 0 only).
+        // part again; at limit 1 the probe's own reply brings the rest.
         const auto ranges = server_->RangeHeaders();
         const auto ifRanges = server_->IfRangeHeaders();
         const auto& done = std::get<PartRecord>(kept).done;
+        if (limit == 1) {
+            EXPECT_EQ(ranges.size() - first, 1u);
+        }
         for (size_t i = first; i < ranges.size(); ++i) {
             EXPECT_EQ(ifRanges[i], kTag) << ranges[i];
             const int64_t from = std::stoll(ranges[i].substr(ranges[i].find('=') + 1));
-            if (ranges[i] != "Range:bytes=0-0" && ranges[i] != "bytes=0-0") {
-                EXPECT_FALSE(done[static_cast<size_t>(from / kPartSize)]) << ranges[i];
-            }
+            EXPECT_FALSE(done[static_cast<size_t>(from / kPartSize)]) << ranges[i];
         }
         std::filesystem::remove(Target());
     }
@@ -183,16 +201,10 @@ TEST_F(ContinueTest, AnExpiredAddressIsRenewedAndTheBytesKept) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         ExpireMidway(4);
         std::atomic<int> asked{0};
-        JobOptions options{.freshAddress = [&] {
-            ++asked;
-            return server_->Url("/fresh.bin");
-        }};
         ReportLog log;
-        Text target = Target();
-        const int32_t job = downloader_->Start(server_->Url("/old.bin"), target, limit,
-                                               log.Callback(), 1, {}, options);
+        const int32_t job = StartOld(limit, log, FreshOnes(asked));
         ASSERT_GT(job, 0);
-        ASSERT_TRUE(log.WaitForBytes(kPartSize / 2));
+        ASSERT_TRUE(log.WaitForBytes(1));
         Expire();
         ASSERT_EQ(log.WaitForEnd(), kReportDone) << downloader_->FailureReason(job);
         EXPECT_TRUE(ReadFile(Target()) == body_);
@@ -206,14 +218,8 @@ TEST_F(ContinueTest, AnAddressThatStaysDeadFailsAfterTwoFreshOnes) {
     ServeSlowly(3);
     server_->SetFaults({.etag = kTag, .deadPaths = {"/old.bin", "/fresh.bin"}});
     std::atomic<int> asked{0};
-    JobOptions options{.freshAddress = [&] {
-        ++asked;
-        return server_->Url("/fresh.bin");
-    }};
     ReportLog log;
-    Text target = Target();
-    const int32_t job =
-        downloader_->Start(server_->Url("/old.bin"), target, 1, log.Callback(), 1, {}, options);
+    const int32_t job = StartOld(1, log, FreshOnes(asked));
     EXPECT_EQ(job, -1);
     EXPECT_EQ(asked.load(), 2);
     EXPECT_NE(downloader_->FailureReason(1).find("403"), std::string::npos)
@@ -232,11 +238,9 @@ TEST_F(ContinueTest, AStopEndsAJobWhoseFreshAddressCallbackHangs) {
         return Text();
     }};
     ReportLog log;
-    Text target = Target();
-    const int32_t job =
-        downloader_->Start(server_->Url("/old.bin"), target, 1, log.Callback(), 1, {}, options);
+    const int32_t job = StartOld(1, log, std::move(options));
     ASSERT_GT(job, 0);
-    ASSERT_TRUE(log.WaitForBytes(kPartSize / 2));
+    ASSERT_TRUE(log.WaitForBytes(1));
     Expire();
     for (int i = 0; i < 1000 && !entered; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -253,8 +253,8 @@ TEST_F(CliFaultTest, AConnectionClosedBeforeTheStatusLineFails) {
 
 TEST_F(CliFaultTest, AFullDiskFailsAtOnceAndKeepsTheEarlierFile) {
     // A file-size limit below the song's length stands for a disk that cannot hold it.
-    const CliResult run =
-        Download(Address(""), Target(), {.fileSizeLimit = 1'000'000, .user = std::nullopt});
+    const CliResult run = Download(
+        Address(""), Target(), {.fileSizeLimit = 1'000'000, .user = std::nullopt, .killWhen = {}});
     EXPECT_EQ(run.status, 1) << run.messages;
     EXPECT_NE(run.messages.find("cannot reserve"), std::string::npos) << run.messages;
     ExpectOldFileAlone();
@@ -275,7 +275,8 @@ TEST_F(CliFaultTest, AFolderItCannotWriteFailsAndChangesNothing) {
                                         fs::perms::others_exec);
     fs::permissions(Target(), fs::perms::owner_read | fs::perms::owner_write |
                                   fs::perms::group_read | fs::perms::others_read);
-    run = Download(Address(""), Target(), {.fileSizeLimit = std::nullopt, .user = kNobody});
+    run = Download(Address(""), Target(),
+                   {.fileSizeLimit = std::nullopt, .user = kNobody, .killWhen = {}});
     EXPECT_EQ(run.status, 1) << run.messages;
     EXPECT_NE(run.messages.find("Permission denied"), std::string::npos) << run.messages;
     ExpectOldFileAlone();

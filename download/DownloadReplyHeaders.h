@@ -22,7 +22,7 @@ struct ContentRange {
 
 // The header lines of the last reply a transfer received (a redirect's lines are forgotten
 // when the next status line arrives). Install with Attach before the transfer.
-class ReplyHeaders final {
+class DownloadReplyHeaders final {
 public:
     void Attach(CURL* easy);
 
