@@ -13,20 +13,13 @@ rounds=${1:-3}
 files=40
 mib=4
 root=$(cd "$(dirname "$0")/.." && pwd)
-cli=${TUNELARK_CLI:-$root/build/cli/tunelark-cli}
-shaper=${TUNELARK_SHAPER:-$root/build/bench/tunelark-shaper}
 listbench=${TUNELARK_LIST_BENCH:-$root/build/bench/download_list_bench}
-for program in "$cli" "$shaper" "$listbench"; do
-    [[ -x $program ]] || { echo "build it first: $program" >&2; exit 1; }
-done
+[[ -x $listbench ]] || { echo "build it first: $listbench" >&2; exit 1; }
 
 source "$root/bench/nginx.sh"
-bench_install_tools
-
-bench_make_work tunelark-listbench
-shaper_pid=""
+bench_shaped_setup tunelark-listbench
 cleanup() {
-    if [[ -n $shaper_pid ]]; then kill "$shaper_pid" 2>/dev/null; wait "$shaper_pid" 2>/dev/null || true; fi
+    bench_stop_shaper
     bench_stop_nginx
     rm -rf "$work"
 }
@@ -38,10 +31,7 @@ sync "$work"/www/*.mp3
 bench_start_nginx "$work" 1 s1.mp3
 
 rtt=30 cap=40000000
-shaped=$(bench_free_port)
-"$shaper" "$shaped" "$port" "$rtt" "$cap" > "$work/shaper.out" &
-shaper_pid=$!
-for _ in $(seq 50); do grep -q ready "$work/shaper.out" 2>/dev/null && break; sleep 0.05; done
+bench_start_shaper "$rtt" "$cap"
 
 # The same list for both: one URL and the file it goes to a line.
 for i in $(seq "$files"); do
