@@ -70,22 +70,28 @@ bool OwnedElsewhere(const ProcessMark& owner, const ProcessMark& me) {
 // BEGIN IMMEDIATE ... COMMIT, rolled back when not committed.
 class WriteTransaction final {
 public:
-    explicit WriteTransaction(sqlite3* db) : db_(db), code_(SqliteExec(db, "BEGIN IMMEDIATE")) {}
+    // The three statements come compiled from the store's cache.
+    WriteTransaction(sqlite3_stmt* begin, sqlite3_stmt* commit, sqlite3_stmt* rollback)
+        : commit_(commit), rollback_(rollback), code_(Done(SqliteStatement(begin).Run())) {}
     ~WriteTransaction() {
-        if (code_ == SQLITE_OK && !committed_) SqliteExec(db_, "ROLLBACK");
+        if (code_ == SQLITE_OK && !committed_) SqliteStatement(rollback_).Run();
     }
     WriteTransaction(const WriteTransaction&) = delete;
     WriteTransaction& operator=(const WriteTransaction&) = delete;
 
     [[nodiscard]] int Begun() const { return code_; }
     int Commit() {
-        const int code = SqliteExec(db_, "COMMIT");
+        const int code = Done(SqliteStatement(commit_).Run());
         committed_ = code == SQLITE_OK;
         return code;
     }
 
 private:
-    sqlite3* db_;
+    // SQLITE_OK for a statement that ran to its end.
+    static int Done(int code) { return code == SQLITE_DONE ? SQLITE_OK : code; }
+
+    sqlite3_stmt* commit_;
+    sqlite3_stmt* rollback_;
     int code_;
     bool committed_ = false;
 };
@@ -94,6 +100,22 @@ private:
 
 DownloadStore::DownloadStore(SqliteConnection connection, bool inMemory)
     : db_(std::move(connection)), inMemory_(inMemory) {}
+
+DownloadStore::~DownloadStore() {
+    for (const auto& [sql, statement] : prepared_) sqlite3_finalize(statement);
+}
+
+sqlite3_stmt* DownloadStore::Prepared(const std::string& sql) const {
+    if (const auto found = prepared_.find(sql); found != prepared_.end()) return found->second;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db_.get(), sql.c_str(), static_cast<int>(sql.size()),
+                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    prepared_.emplace(sql, statement);
+    return statement;
+}
 
 bool DownloadStore::Check(int code, const char* what) {
     if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW) return true;
@@ -112,7 +134,8 @@ std::string DownloadStore::TakeProblem() {
 
 DownloadStore::Added DownloadStore::Add(const DownloadEntry& entry, const ProcessMark& owner) {
     Lock lock(mutex_);
-    WriteTransaction transaction(db_.get());
+    WriteTransaction transaction(Prepared("BEGIN IMMEDIATE"), Prepared("COMMIT"),
+                                 Prepared("ROLLBACK"));
     if (!Check(transaction.Begun(), "add")) return {};
     DownloadEntry fresh = entry;
     fresh.state = DownloadState::Queued;
@@ -127,16 +150,16 @@ DownloadStore::Added DownloadStore::Add(const DownloadEntry& entry, const Proces
         }
     }
     if (fresh.id != 0) {
-        SqliteStatement update(db_.get(), kUpdate);
+        SqliteStatement update(Prepared(kUpdate));
         BindEntry(update, fresh);
         update.Bind(17, fresh.id);
         if (!Check(update.Run(), "add")) return {};
     } else {
-        SqliteStatement insert(db_.get(),
-                               "INSERT INTO downloads (kind, page_link, quality, artist, title, "
-                               "target, address, state, reason, done, total, threads, started_ms, "
-                               "ended_ms, owner_pid, owner_started) VALUES "
-                               "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16)");
+        SqliteStatement insert(
+            Prepared("INSERT INTO downloads (kind, page_link, quality, artist, title, "
+                     "target, address, state, reason, done, total, threads, started_ms, "
+                     "ended_ms, owner_pid, owner_started) VALUES "
+                     "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16)"));
         BindEntry(insert, fresh);
         if (!Check(insert.Run(), "add")) return {};
         fresh.id = sqlite3_last_insert_rowid(db_.get());
@@ -148,8 +171,8 @@ DownloadStore::Added DownloadStore::Add(const DownloadEntry& entry, const Proces
 
 std::vector<DownloadEntry> DownloadStore::Select(const std::string& where, int64_t id,
                                                  const Text* bytes) const {
-    SqliteStatement query(db_.get(), std::string("SELECT ") + kColumns + " FROM downloads WHERE " +
-                                         where + " ORDER BY id DESC");
+    SqliteStatement query(Prepared(std::string("SELECT ") + kColumns + " FROM downloads WHERE " +
+                                   where + " ORDER BY id DESC"));
     if (bytes) query.Bind(1, *bytes);
     if (id != 0) query.Bind(1, id);
     std::vector<DownloadEntry> found;
@@ -177,32 +200,33 @@ std::vector<DownloadEntry> DownloadStore::All() const {
 }
 
 bool DownloadStore::ClaimLocked(int64_t id, const ProcessMark& owner) {
-    SqliteStatement query(db_.get(),
-                          "SELECT owner_pid, owner_started FROM downloads WHERE id = ?1");
+    SqliteStatement query(Prepared("SELECT owner_pid, owner_started FROM downloads WHERE id = ?1"));
     query.Bind(1, id);
     if (query.Step() != SQLITE_ROW) return false;
     if (OwnedElsewhere({query.Int(0), query.Int(1)}, owner)) return false;
-    SqliteStatement update(db_.get(),
-                           "UPDATE downloads SET owner_pid = ?1, owner_started = ?2 WHERE id = ?3");
+    SqliteStatement update(
+        Prepared("UPDATE downloads SET owner_pid = ?1, owner_started = ?2 WHERE id = ?3"));
     update.Bind(1, owner.pid).Bind(2, owner.started).Bind(3, id);
     return Check(update.Run(), "claim");
 }
 
 bool DownloadStore::Claim(int64_t id, const ProcessMark& owner) {
     Lock lock(mutex_);
-    WriteTransaction transaction(db_.get());
+    WriteTransaction transaction(Prepared("BEGIN IMMEDIATE"), Prepared("COMMIT"),
+                                 Prepared("ROLLBACK"));
     if (!Check(transaction.Begun(), "claim")) return false;
     return ClaimLocked(id, owner) && Check(transaction.Commit(), "claim");
 }
 
 std::vector<int64_t> DownloadStore::ClaimOrphans(const ProcessMark& owner) {
     Lock lock(mutex_);
-    WriteTransaction transaction(db_.get());
+    WriteTransaction transaction(Prepared("BEGIN IMMEDIATE"), Prepared("COMMIT"),
+                                 Prepared("ROLLBACK"));
     if (!Check(transaction.Begun(), "claim")) return {};
     std::vector<int64_t> taken;
-    SqliteStatement query(db_.get(),
-                          "SELECT id, owner_pid, owner_started FROM downloads "
-                          "WHERE state IN (0, 1) ORDER BY id");
+    SqliteStatement query(
+        Prepared("SELECT id, owner_pid, owner_started FROM downloads "
+                 "WHERE state IN (0, 1) ORDER BY id"));
     std::vector<int64_t> orphans;
     while (query.Step() == SQLITE_ROW) {
         const ProcessMark holder{query.Int(1), query.Int(2)};
@@ -217,7 +241,7 @@ std::vector<int64_t> DownloadStore::ClaimOrphans(const ProcessMark& owner) {
 
 bool DownloadStore::Update(const DownloadEntry& entry) {
     Lock lock(mutex_);
-    SqliteStatement update(db_.get(), kUpdate);
+    SqliteStatement update(Prepared(kUpdate));
     BindEntry(update, entry);
     update.Bind(17, entry.id);
     return Check(update.Run(), "update");
@@ -225,14 +249,14 @@ bool DownloadStore::Update(const DownloadEntry& entry) {
 
 bool DownloadStore::SaveProgress(int64_t id, int64_t done, int64_t total) {
     Lock lock(mutex_);
-    SqliteStatement update(db_.get(), "UPDATE downloads SET done = ?1, total = ?2 WHERE id = ?3");
+    SqliteStatement update(Prepared("UPDATE downloads SET done = ?1, total = ?2 WHERE id = ?3"));
     update.Bind(1, done).Bind(2, total).Bind(3, id);
     return Check(update.Run(), "progress");
 }
 
 bool DownloadStore::Remove(int64_t id) {
     Lock lock(mutex_);
-    SqliteStatement remove(db_.get(), "DELETE FROM downloads WHERE id = ?1");
+    SqliteStatement remove(Prepared("DELETE FROM downloads WHERE id = ?1"));
     remove.Bind(1, id);
     return Check(remove.Run(), "remove");
 }

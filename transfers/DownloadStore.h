@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,7 @@ public:
     [[nodiscard]] static std::unique_ptr<DownloadStore> InMemory();
 
     DownloadStore(SqliteConnection connection, bool inMemory);
+    ~DownloadStore();
     DownloadStore(const DownloadStore&) = delete;
     DownloadStore& operator=(const DownloadStore&) = delete;
 
@@ -77,10 +79,14 @@ private:
     [[nodiscard]] std::vector<DownloadEntry> Select(const std::string& where, int64_t id,
                                                     const Text* bytes) const;
     bool ClaimLocked(int64_t id, const ProcessMark& owner);
+    // The statement for `sql`, compiled once and kept: a download's few writes would otherwise
+    // spend most of their time compiling. With mutex_ held.
+    [[nodiscard]] sqlite3_stmt* Prepared(const std::string& sql) const;
     bool Check(int code, const char* what);
 
     mutable std::mutex mutex_;
     SqliteConnection db_;
+    mutable std::map<std::string, sqlite3_stmt*> prepared_;
     const bool inMemory_;
     std::string problem_;
     bool problemTold_ = false;

@@ -7,8 +7,16 @@ SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) {
         sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr);
 }
 
+SqliteStatement::SqliteStatement(sqlite3_stmt* kept)
+    : statement_(kept), prepareCode_(kept ? SQLITE_OK : SQLITE_ERROR), owned_(false) {}
+
 SqliteStatement::~SqliteStatement() {
-    sqlite3_finalize(statement_);
+    if (owned_) {
+        sqlite3_finalize(statement_);
+    } else if (statement_) {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
 }
 
 SqliteStatement& SqliteStatement::Bind(int index, int64_t value) {

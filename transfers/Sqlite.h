@@ -21,6 +21,8 @@ using SqliteConnection = std::unique_ptr<sqlite3, SqliteCloser>;
 class SqliteStatement final {
 public:
     SqliteStatement(sqlite3* db, std::string_view sql);
+    // Uses a statement kept elsewhere (a cache): reset and cleared at the end, not finalized.
+    explicit SqliteStatement(sqlite3_stmt* kept);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -41,6 +43,7 @@ public:
 private:
     sqlite3_stmt* statement_ = nullptr;
     int prepareCode_ = SQLITE_OK;
+    bool owned_ = true;
 };
 
 // Runs statements that return nothing of interest; the result code.
