@@ -125,7 +125,7 @@ private:
     [[nodiscard]] std::vector<bool> CompletePartsLocked() const;
     void MarkWrittenLocked(int64_t offset, int64_t size);
     [[nodiscard]] DurableParts RecordKeeping();
-    void WriteRecordOf(const std::vector<bool>& done, uint64_t generation);
+    void WriteRecordOf(const std::vector<bool>& done, uint64_t generation, bool last);
 
     // Fresh addresses (JobAddress.cpp).
     [[nodiscard]] bool RenewAddress(uint64_t seen, const FetchOutcome& outcome);
@@ -160,12 +160,12 @@ private:
     int32_t activeWorkers_ = 0;
     DownloadPlan plan_;
     int64_t bytesDone_ = 0;
-    std::vector<int64_t> partBytes_;   // bytes written per part
-    PartRecord record_;                // its done flags are what the record on disk claims
-    bool keepRecord_ = true;           // false once the parts' bookkeeping no longer holds
-    uint64_t recordGeneration_ = 0;    // a restart of the bookkeeping makes it older
-    uint64_t snapshotGeneration_ = 0;  // the write-behind's
-    bool discardKept_ = false;         // the kept bytes belong to another file
+    std::vector<int64_t> partBytes_;  // bytes written per part
+    PartRecord record_;               // its done flags are what the record on disk claims
+    bool keepRecord_ = true;          // false once the parts' bookkeeping no longer holds
+    uint64_t recordGeneration_ = 0;   // a restart of the bookkeeping makes it older
+    Clock::time_point lastRecord_{};  // when the record was written last
+    bool discardKept_ = false;        // the kept bytes belong to another file
     JobBeginning beginning_;
     // The address the ranges go to, renewed when it expires; counted so that workers that
     // met the expiry together renew it once.

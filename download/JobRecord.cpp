@@ -4,6 +4,13 @@
 #include "download/DownloadJob.h"
 
 namespace tunelark {
+namespace {
+
+// A record is rewritten at most this often while the job runs (a write and a rename cost about
+// 0.2 ms; on a fast path parts end far more often): a crash loses at most this much more.
+constexpr std::chrono::milliseconds kRecordInterval{100};
+
+}  // namespace
 
 std::vector<bool> DownloadJob::CompletePartsLocked() const {
     std::vector<bool> done(partBytes_.size(), false);
@@ -36,18 +43,22 @@ DurableParts DownloadJob::RecordKeeping() {
             done = CompletePartsLocked();
             generation = recordGeneration_;
         }
-        return [this, done = std::move(done), generation] { WriteRecordOf(done, generation); };
+        return
+            [this, done = std::move(done), generation] { WriteRecordOf(done, generation, false); };
     };
 }
 
-// Claims the parts in the record, unless the bookkeeping started over since they were counted.
-// A record that cannot be written leaves the old one, which claims less: nothing is lost but
-// the continuation of those parts.
-void DownloadJob::WriteRecordOf(const std::vector<bool>& done, uint64_t generation) {
+// Claims the parts in the record, unless the bookkeeping started over since they were counted
+// or (unless `last`) the record was written a moment ago. A record that cannot be written
+// leaves the old one, which claims less: nothing is lost but the continuation of those parts.
+void DownloadJob::WriteRecordOf(const std::vector<bool>& done, uint64_t generation, bool last) {
     PartRecord record;
     {
         std::lock_guard lock(mutex_);
         if (!keepRecord_ || generation != recordGeneration_ || done == record_.done) return;
+        const Clock::time_point now = Clock::now();
+        if (!last && now - lastRecord_ < kRecordInterval) return;
+        lastRecord_ = now;
         record_.done = done;
         record_.address = address_;
         record = record_;
@@ -69,7 +80,7 @@ void DownloadJob::KeepOrDrop() {
             keepRecord_ && !discardKept_ && std::find(done.begin(), done.end(), true) != done.end();
     }
     if (keep && file_->FlushWritten()) {
-        WriteRecordOf(done, generation);
+        WriteRecordOf(done, generation, true);
         file_->Keep();
         return;
     }

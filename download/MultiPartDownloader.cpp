@@ -96,15 +96,20 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
         kept.dropReason = "the unfinished file is in use by another download";
     }
     PartRecord record = kept.record ? std::move(*kept.record) : PartRecord{};
-    if (!reopened) {
-        std::error_code ignored;
-        std::filesystem::remove(RecordPathOf(PartFile::FirstTemporaryName(target)), ignored);
+    const bool continued = reopened != nullptr;
+    if (!continued) {
         record = PartRecord{};
         record.validators = probe.validators;
     }
-    auto file = reopened ? OrFailure<std::unique_ptr<PartFile>>(std::move(reopened))
-                         : PartFile::Create(target, probe.length);
+    auto file = continued ? OrFailure<std::unique_ptr<PartFile>>(std::move(reopened))
+                          : PartFile::Create(target, probe.length);
     if (auto* failure = std::get_if<DownloadFailure>(&file)) return std::move(*failure);
+    if (!continued) {
+        // The record of the bytes the new file replaced (not one of another job's file).
+        std::error_code ignored;
+        std::filesystem::remove(
+            RecordPathOf(std::get<std::unique_ptr<PartFile>>(file)->TemporaryPath()), ignored);
+    }
     record.target = target.string();
     record.address = probe.partAddress;
     const JobBeginning beginning{record.DoneBytes(), probe.length, std::move(kept.dropReason)};

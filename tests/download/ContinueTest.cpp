@@ -43,6 +43,10 @@ protected:
         const int32_t job =
             downloader_->Start(server_->Url(), target, limit, log.Callback(), 1, {}, options);
         EXPECT_GT(job, 0) << downloader_->FailureReason(job);
+        // A continuation keeps the record that claims the kept parts from its start on (a
+        // crash then loses nothing), a new start drops the stale one.
+        const bool recorded = std::filesystem::exists(RecordPathOf(Temporary()));
+        EXPECT_EQ(recorded, downloader_->Beginning(job).keptBytes > 0);
         EXPECT_EQ(log.WaitForEnd(), kReportDone) << downloader_->FailureReason(job);
         return downloader_->Beginning(job);
     }
