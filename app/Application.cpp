@@ -40,6 +40,11 @@ int RunWindow(QApplication& application) {
         window.show();
         // What a closed or killed window left running or queued goes on, in order.
         (void)state.downloads.ContinueOrphans();
+        if (!state.downloadListNote.empty()) {
+            ui.ShowMessage(
+                MessageIcon::Information, QStringLiteral("下载管理"),
+                QStringLiteral("下载列表：") + QString::fromStdString(state.downloadListNote));
+        }
         status = QApplication::exec();
     }
     if (!state.Shutdown(kWorkerGrace)) {

@@ -13,9 +13,10 @@ bool ProcessState::Shutdown(std::chrono::milliseconds limit) {
     return true;
 }
 
-std::unique_ptr<DownloadStore> OpenDownloadList() {
+std::unique_ptr<DownloadStore> OpenDownloadList(std::string& note) {
     DownloadStore::Opened opened = DownloadStore::Open(DownloadStore::DefaultFile());
     if (!opened.message.empty()) std::fprintf(stderr, "tunelark: %s\n", opened.message.c_str());
+    note = std::move(opened.message);
     return std::move(opened.store);
 }
 

@@ -20,9 +20,9 @@
 
 namespace tunelark {
 
-// The list at $XDG_STATE_HOME/tunelark/downloads.db; what its opening had to do is said on
-// stderr.
-[[nodiscard]] std::unique_ptr<DownloadStore> OpenDownloadList();
+// The list at $XDG_STATE_HOME/tunelark/downloads.db; what its opening had to do (a damaged file
+// set aside, a list kept in memory) is said on stderr and kept in `note` for the window.
+[[nodiscard]] std::unique_ptr<DownloadStore> OpenDownloadList(std::string& note);
 
 // What every command shares for the whole run, made before the window in this order and
 // released by Shutdown once the window has closed. The downloader belongs to the catalogue's
@@ -39,7 +39,8 @@ public:
     // The download list and the queue that runs it: every download the window starts goes
     // through it. Its events come out as Qt signals (ended, overall progress).
     DownloadSignals downloadSignals;
-    std::unique_ptr<DownloadStore> downloadList = OpenDownloadList();
+    std::string downloadListNote;  // what the user must hear about the list; "" for nothing
+    std::unique_ptr<DownloadStore> downloadList = OpenDownloadList(downloadListNote);
     DownloadQueue downloads{*downloadList, Settings().maxActive,
                             CatalogDownloadHooks(Services(), Settings().tags),
                             downloadSignals.Events()};
