@@ -52,6 +52,13 @@ int RunWindow(QApplication& application, const ApplicationOptions& options,
         window.show();
         std::optional<DesktopSession> desktop;
         if (bus) desktop.emplace(*bus, parts);
+        // What a closed or killed window left running or queued goes on, in order.
+        (void)state.downloads.ContinueOrphans();
+        if (!state.downloadListNote.empty()) {
+            ui.ShowMessage(
+                MessageIcon::Information, QStringLiteral("下载管理"),
+                QStringLiteral("下载列表：") + QString::fromStdString(state.downloadListNote));
+        }
         status = QApplication::exec();
     }
     if (!state.Shutdown(kWorkerGrace)) {

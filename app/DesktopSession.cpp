@@ -12,9 +12,18 @@ DesktopSession::DesktopSession(QDBusConnection bus, WindowParts& parts)
       notices_(bus_, parts.Window(), parts.Folders()),
       launcher_(bus_) {
     MainWindow& window = parts.Window();
-    DesktopDownloads& downloads = parts.Downloads();
-    QObject::connect(&downloads, &DesktopDownloads::ended, &notices_, &DownloadNotices::Ended);
-    QObject::connect(&downloads, &DesktopDownloads::progress, &launcher_, &LauncherProgress::Show);
+    DownloadSignals& downloads = parts.State().downloadSignals;
+    QObject::connect(&downloads, &DownloadSignals::Ended, &notices_,
+                     [this](qint64, bool ok, const QString& file, const QString& reason) {
+                         notices_.Ended(file, ok, reason);
+                     });
+    // The launcher shows what runs: the waiting ones have no bytes yet.
+    QObject::connect(&downloads, &DownloadSignals::Activity, &launcher_,
+                     [this](qint64 done, qint64 total, int running, int) {
+                         const double fraction =
+                             total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0;
+                         launcher_.Show(running > 0 ? fraction : 0, running);
+                     });
     new ApplicationAdaptor(&application_, [&window] { BringToFront(window); });  // a child
     (void)bus_.registerObject(kApplicationPath, &application_);
 }

@@ -2,11 +2,12 @@
 
 namespace tunelark {
 
-MainWindow::MainWindow(RowStore& results, RowStore& qualities)
+MainWindow::MainWindow(RowStore& results, RowStore& qualities, DownloadQueue& downloads)
     : tabs_(new TabControl(this, "高级选择夹1", {0, 0, 680, 272})),
       main_(new MainPage(results, qualities)),
       mv_(new MvPage),
-      about_(new AboutPage) {
+      about_(new AboutPage),
+      downloads_(new DownloadsPage(downloads)) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("TunelarkV1.0.0 音乐搜索与下载"));
     // The window's outer place is 50, 50, 683, 303 with the tab control filling it: the inside
@@ -16,6 +17,7 @@ MainWindow::MainWindow(RowStore& results, RowStore& qualities)
     tabs_->AddPage(main_, QStringLiteral("主面板"));
     tabs_->AddPage(mv_, QStringLiteral("MV在线"));
     tabs_->AddPage(about_, QStringLiteral("关于软件"));
+    tabs_->AddPage(downloads_, QStringLiteral("下载管理"));
     tabs_->SetCurrentPage(kMainPage);
 }
 

@@ -1,5 +1,7 @@
 #include "app/WindowParts.h"
 
+#include <cstdio>
+
 #include "catalog/CatalogCommandSet.h"
 
 namespace tunelark {
@@ -11,13 +13,37 @@ bool ProcessState::Shutdown(std::chrono::milliseconds limit) {
     return true;
 }
 
+std::unique_ptr<DownloadStore> OpenDownloadList(std::string& note) {
+    DownloadStore::Opened opened = DownloadStore::Open(DownloadStore::DefaultFile());
+    if (!opened.message.empty()) std::fprintf(stderr, "tunelark: %s\n", opened.message.c_str());
+    note = std::move(opened.message);
+    return std::move(opened.store);
+}
+
 WindowParts::WindowParts(Ui& ui)
-    : window_(state_.results, state_.qualities),
+    : window_(state_.results, state_.qualities, state_.downloads),
       services_(window_, state_, ui),
       folders_(ui),
       catalog_(std::make_unique<CatalogCommandSet>(state_.results, state_.qualities, services_,
-                                                   state_.workers, std::nullopt, DownloadSettings{},
-                                                   &downloads_)),
-      commands_(window_, ui, *catalog_) {}
+                                                   state_.workers, state_.downloads)),
+      commands_(window_, ui, *catalog_),
+      downloadCommands_(window_.Downloads(), ui, folders_) {
+    // Said on the terminal, as tunelark-cli says it: a continued download, or why it started
+    // over.
+    QObject::connect(
+        &state_.downloadSignals, &DownloadSignals::Began, &window_,
+        [](qint64, const QString& file, qint64 kept, qint64 total, const QString& reason) {
+            if (!reason.isEmpty()) {
+                std::fprintf(stderr, "tunelark: %s: starting over: %s\n", file.toUtf8().constData(),
+                             reason.toUtf8().constData());
+            } else if (kept > 0) {
+                std::fprintf(stderr,
+                             "tunelark: %s: continuing, %lld of %lld bytes "
+                             "already here\n",
+                             file.toUtf8().constData(), static_cast<long long>(kept),
+                             static_cast<long long>(total));
+            }
+        });
+}
 
 }  // namespace tunelark

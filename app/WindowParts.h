@@ -3,7 +3,8 @@
 #include <chrono>
 #include <memory>
 
-#include "app/DesktopDownloads.h"
+#include "app/DownloadCommands.h"
+#include "app/DownloadSignals.h"
 #include "app/FolderOpener.h"
 #include "app/MainWindow.h"
 #include "app/SkinEngine.h"
@@ -11,12 +12,18 @@
 #include "app/WindowCommands.h"
 #include "app/WindowServices.h"
 #include "catalog/CatalogCommands.h"
+#include "catalog/ListHooks.h"
 #include "catalog/Rows.h"
 #include "platform/RowStore.h"
+#include "platform/ServiceConfig.h"
 #include "platform/WorkerThreads.h"
 #include "player/PlayerControl.h"
 
 namespace tunelark {
+
+// The list at $XDG_STATE_HOME/tunelark/downloads.db; what its opening had to do (a damaged file
+// set aside, a list kept in memory) is said on stderr and kept in `note` for the window.
+[[nodiscard]] std::unique_ptr<DownloadStore> OpenDownloadList(std::string& note);
 
 // What every command shares for the whole run, made before the window in this order and
 // released by Shutdown once the window has closed. The downloader belongs to the catalogue's
@@ -30,6 +37,14 @@ public:
     // "超级列表框1" and "超级列表框2": the window shows them, workers and downloads write them.
     RowStore results{SongColumn::kCount};
     RowStore qualities{MvQualityColumn::kCount};
+    // The download list and the queue that runs it: every download the window starts goes
+    // through it. Its events come out as Qt signals (ended, overall progress).
+    DownloadSignals downloadSignals;
+    std::string downloadListNote;  // what the user must hear about the list; "" for nothing
+    std::unique_ptr<DownloadStore> downloadList = OpenDownloadList(downloadListNote);
+    DownloadQueue downloads{*downloadList, Settings().maxActive,
+                            CatalogDownloadHooks(std::nullopt, std::nullopt),
+                            downloadSignals.Events()};
     // Hosted in "分组框7" and "分组框3" when the window has been created.
     PlayerControl mvPlayer;
     PlayerControl songPlayer;
@@ -58,8 +73,6 @@ public:
     [[nodiscard]] ProcessState& State() { return state_; }
     [[nodiscard]] MainWindow& Window() { return window_; }
     [[nodiscard]] WindowServices& Services() { return services_; }
-    // The downloads as a whole, for the desktop's notices and launcher.
-    [[nodiscard]] DesktopDownloads& Downloads() { return downloads_; }
     // "打开所在文件夹", for whatever shows a saved file.
     [[nodiscard]] FolderOpener& Folders() { return folders_; }
 
@@ -68,11 +81,11 @@ private:
     MainWindow window_;
     WindowServices services_;
     FolderOpener folders_;
-    DesktopDownloads downloads_;  // told by the catalogue's downloads: goes after it
     // Writes the state's lists, runs its threads through the state's workers, plays and copies
     // through the services, and owns the downloader.
     std::unique_ptr<CatalogCommands> catalog_;
     WindowCommands commands_;
+    DownloadCommands downloadCommands_;
 };
 
 }  // namespace tunelark

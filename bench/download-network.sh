@@ -13,23 +13,10 @@ set -euo pipefail
 
 rounds=${1:-3}
 root=$(cd "$(dirname "$0")/.." && pwd)
-cli=${TUNELARK_CLI:-$root/build/cli/tunelark-cli}
-shaper=${TUNELARK_SHAPER:-$root/build/bench/tunelark-shaper}
-for program in "$cli" "$shaper"; do
-    [[ -x $program ]] || { echo "build it first: $program" >&2; exit 1; }
-done
-
 source "$root/bench/nginx.sh"
-bench_install_tools
-
-bench_make_work tunelark-netbench
-shaper_pid=""
-stop_shaper() {
-    if [[ -n $shaper_pid ]]; then kill "$shaper_pid" 2>/dev/null; wait "$shaper_pid" 2>/dev/null || true; fi
-    shaper_pid=""
-}
+bench_shaped_setup tunelark-netbench
 cleanup() {
-    stop_shaper
+    bench_stop_shaper
     bench_stop_nginx
     rm -rf "$work"
 }
@@ -85,10 +72,7 @@ check_proxy() {
 report=""
 for profile in "30 40000000" "80 8000000"; do
     read -r rtt cap <<<"$profile"
-    shaped=$(bench_free_port)
-    "$shaper" "$shaped" "$port" "$rtt" "$cap" > "$work/shaper.out" &
-    shaper_pid=$!
-    for _ in $(seq 50); do grep -q ready "$work/shaper.out" 2>/dev/null && break; sleep 0.05; done
+    bench_start_shaper "$rtt" "$cap"
     title="$rtt ms round trip, $((cap / 1000000)) MB/s per connection"
     echo "profile: $title" >&2
     report+=$'\n'"$title"$'\n'
@@ -132,6 +116,6 @@ for profile in "30 40000000" "80 8000000"; do
     ticks1=$(cpu_ticks "$shaper_pid"); t_end=$(now)
     hz=$(getconf CLK_TCK)
     report+="  the proxy used $(awk -v d="$((ticks1 - ticks0))" -v h="$hz" -v t="$(elapsed "$t_profile" "$t_end")" 'BEGIN { printf "%.0f", 100 * d / h / t }')% of one core meanwhile"$'\n'
-    stop_shaper
+    bench_stop_shaper
 done
 echo "$report"

@@ -72,3 +72,33 @@ CONF
         return 1
     }
 }
+
+# bench_shaped_setup NAME: for the benchmarks over tunelark-shaper: sets cli and shaper (the
+# built ones, or as TUNELARK_CLI and TUNELARK_SHAPER say) and checks them, installs the tools and
+# makes the work folder (bench_make_work NAME); clears shaper_pid. Needs root set.
+bench_shaped_setup() {
+    cli=${TUNELARK_CLI:-$root/build/cli/tunelark-cli}
+    shaper=${TUNELARK_SHAPER:-$root/build/bench/tunelark-shaper}
+    local program
+    for program in "$cli" "$shaper"; do
+        [[ -x $program ]] || { echo "build it first: $program" >&2; exit 1; }
+    done
+    bench_install_tools
+    bench_make_work "$1"
+    shaper_pid=""
+}
+
+# bench_start_shaper RTT CAP: tunelark-shaper in front of nginx's port (RTT ms round trip, CAP
+# bytes per second per connection); sets shaped (its port) and shaper_pid.
+bench_start_shaper() {
+    shaped=$(bench_free_port)
+    "$shaper" "$shaped" "$port" "$1" "$2" > "$work/shaper.out" &
+    shaper_pid=$!
+    for _ in $(seq 50); do grep -q ready "$work/shaper.out" 2>/dev/null && break; sleep 0.05; done
+}
+
+# Stops the shaper that bench_start_shaper started, if any.
+bench_stop_shaper() {
+    if [[ -n $shaper_pid ]]; then kill "$shaper_pid" 2>/dev/null; wait "$shaper_pid" 2>/dev/null || true; fi
+    shaper_pid=""
+}

@@ -6,22 +6,21 @@
 namespace tunelark {
 
 CatalogCommandSet::CatalogCommandSet(RowList& results, RowList& qualities, CatalogWindow& window,
-                                     WorkerThreads& workers, std::optional<ServiceConfig> services,
-                                     const DownloadSettings& downloads, DownloadWatch* watch)
+                                     WorkerThreads& workers, DownloadQueue& downloads,
+                                     std::optional<ServiceConfig> services)
     : results_(results),
       qualities_(qualities),
       window_(window),
       workers_(workers),
       services_(std::move(services)),
       session_(results),
+      downloads_(downloads),
       songProgress_(results, SongColumn::kStatus),
-      mvProgress_(qualities, MvQualityColumn::kStatus),
-      downloader_(downloads) {
-    if (watch) tally_.emplace(*watch);
-}
+      mvProgress_(qualities, MvQualityColumn::kStatus) {}
 
-DownloadTally* CatalogCommandSet::Tally() {
-    return tally_ ? &*tally_ : nullptr;
+CatalogCommandSet::~CatalogCommandSet() {
+    // Its jobs report into the progress writers above.
+    downloads_.StopAll();
 }
 
 ServiceConfig CatalogCommandSet::CurrentServices() const {
@@ -56,7 +55,7 @@ void CatalogCommandSet::ListenOnline() {
 
 void CatalogCommandSet::DownloadSong(const CommandInputs& inputs) {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
-    DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &songProgress_, {}, Tally()};
+    DownloadTarget target{inputs.folder, inputs.keyword, &downloads_, &songProgress_, {}};
     workers_.Start([this, row, target = std::move(target)](std::stop_token stop) {
         if (!stop.stop_requested())
             (void)StartSongDownload(results_, row, target, CurrentServices());
@@ -67,24 +66,23 @@ void CatalogCommandSet::ResolveMvAddresses() {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
     workers_.Start([this, row](std::stop_token stop) {
         if (!stop.stop_requested())
-            (void)ResolveMvRow(results_, row, qualities_, CurrentServices(), &mvTags_);
+            (void)ResolveMvRow(results_, row, qualities_, CurrentServices(), &mvOrigins_);
     });
 }
 
 void CatalogCommandSet::DownloadMv(const CommandInputs& inputs) {
     const TakenRow row = TakeSelectedRow(qualities_, MvQualityColumn::kCount);
-    DownloadTarget target{inputs.folder, inputs.keyword, &downloader_, &mvProgress_, {}, Tally()};
-    MediaTags tags = mvTags_.Find(row.id);
-    // The downloader's start probes the address: a network wait, so not on the GUI thread.
+    DownloadTarget target{inputs.folder, inputs.keyword, &downloads_, &mvProgress_, {}};
+    MvOrigin origin = mvOrigins_.Find(row.id);
     workers_.Start(
-        [this, row, target = std::move(target), tags = std::move(tags)](std::stop_token stop) {
-            if (!stop.stop_requested()) (void)StartMvDownload(qualities_, row, target, tags);
+        [this, row, target = std::move(target), origin = std::move(origin)](std::stop_token stop) {
+            if (!stop.stop_requested()) (void)StartMvDownload(qualities_, row, target, origin);
         });
 }
 
 void CatalogCommandSet::PreviewMv() {
     const TakenRow row = TakeSelectedRow(qualities_, MvQualityColumn::kCount);
-    window_.PlayMv(row.Cell(MvQualityColumn::kAddress), mvTags_.Find(row.id));
+    window_.PlayMv(row.Cell(MvQualityColumn::kAddress), mvOrigins_.Find(row.id).tags);
     window_.ShowMvPage();
 }
 

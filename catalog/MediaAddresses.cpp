@@ -93,4 +93,11 @@ std::vector<MvQuality> ResolveMvAddresses(const Text& pageLink, const ServiceCon
     return ParseMvAddressReply(FetchAddressReply(request));
 }
 
+Text MvAddressOfLabel(const Text& pageLink, const Text& label, const ServiceConfig& services) {
+    for (MvQuality& quality : ResolveMvAddresses(pageLink, services)) {
+        if (quality.label == label) return std::move(quality.address);
+    }
+    return {};
+}
+
 }  // namespace tunelark

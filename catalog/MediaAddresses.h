@@ -63,4 +63,9 @@ struct MvQuality {
 [[nodiscard]] std::vector<MvQuality> ResolveMvAddresses(const Text& pageLink,
                                                         const ServiceConfig& services = Services());
 
+// A fresh address of the MV's quality `label`, resolved anew from its page link (an address
+// handed out before may have expired); "" when that quality is not found.
+[[nodiscard]] Text MvAddressOfLabel(const Text& pageLink, const Text& label,
+                                    const ServiceConfig& services = Services());
+
 }  // namespace tunelark

@@ -1,54 +1,52 @@
 #include "catalog/RowCommands.h"
 
-#include "catalog/FileNames.h"
+#include "catalog/CatalogFileNames.h"
 #include "catalog/MediaAddresses.h"
 #include "catalog/RowStatus.h"
 #include "catalog/RowTags.h"
 #include "catalog/Rows.h"
-#include "platform/ServiceConfig.h"
 
 namespace tunelark {
 namespace {
 
-// The row's own progress, the observer, the tally, and `onFailure` for a failed job.
+// The row's own progress, the observer, and `onFailure` for a failed job.
 ProgressCallback RowCallback(const TakenRow& row, const DownloadTarget& target,
-                             std::function<void()> onFailure, uint64_t tallyKey) {
+                             std::function<void()> onFailure) {
     ProgressCallback toRow = target.progress ? target.progress->ForRowId(row.id) : nullptr;
-    return
-        [toRow = std::move(toRow), observer = target.observer, onFailure = std::move(onFailure),
-         tally = target.tally, tallyKey](int32_t job, int32_t status, int64_t total, int64_t done) {
-            if (toRow) toRow(job, status, total, done);
-            if (status == kReportFailed && onFailure) onFailure();
-            if (tally) tally->Report(tallyKey, status, total, done);
-            if (observer) observer(job, status, total, done);
-        };
+    return [toRow = std::move(toRow), observer = target.observer, onFailure = std::move(onFailure)](
+               int32_t job, int32_t status, int64_t total, int64_t done) {
+        if (toRow) toRow(job, status, total, done);
+        if (status == kReportFailed && onFailure) onFailure();
+        if (observer) observer(job, status, total, done);
+    };
 }
 
-// Tags the complete file before it takes its name, unless the settings turn tags off. What
-// the tagging finds changes nothing for the download: a file that cannot be tagged is saved as
-// it came.
-BeforeCommit Tagging(const MediaTags& tags) {
-    if (tags.Empty() || !Settings().tags) return {};
-    return [tags](const std::filesystem::path& file) { (void)WriteMissingTags(file, tags); };
-}
-
-int32_t Start(RowList& list, const TakenRow& row, int32_t statusColumn, const Text& address,
-              Text path, const DownloadTarget& target, const std::function<void()>& onFailure,
-              const MediaTags& tags) {
-    int32_t job = -1;
-    const uint64_t tallyKey = target.tally ? target.tally->Begin(path) : 0;
-    if (target.downloader && !target.folder.empty() && !address.empty()) {
-        job = target.downloader->Start(
-            address, path, 1, RowCallback(row, target, onFailure, tallyKey), 1, Tagging(tags));
+// Lists the download with the row's callback; -1 (and the row told) when nothing was listed.
+int64_t Start(RowList& list, const TakenRow& row, int32_t statusColumn, DownloadEntry entry,
+              const DownloadTarget& target, const std::function<void()>& onFailure) {
+    int64_t id = 0;
+    if (target.queue && !target.folder.empty() && !entry.address.empty()) {
+        list.SetCellOfRow(row.id, statusColumn, Text(StateText(DownloadState::Queued)));
+        id = target.queue->Add(std::move(entry), RowCallback(row, target, onFailure));
     }
-    if (job < 0) {
+    if (id <= 0) {
         list.SetCellOfRow(row.id, statusColumn, Text(kDownloadFailedText));
         if (onFailure) onFailure();
-        // Without an address the resolve failed; the downloader keeps its reasons to itself.
-        if (target.tally)
-            target.tally->Abandon(tallyKey, address.empty() ? Text(kResolveFailedText) : Text{});
+        return -1;
     }
-    return job;
+    return id;
+}
+
+DownloadEntry Entry(DownloadKind kind, const Text& pageLink, const MediaTags& tags, Text address,
+                    Text path) {
+    DownloadEntry entry;
+    entry.kind = kind;
+    entry.pageLink = pageLink;
+    entry.artist = tags.artist;
+    entry.title = tags.title;
+    entry.address = std::move(address);
+    entry.target = std::move(path);
+    return entry;
 }
 
 }  // namespace
@@ -73,39 +71,45 @@ bool ListenOnline(RowList& results, const TakenRow& row,
     return true;
 }
 
-void AppendQualities(RowList& qualities, const std::vector<MvQuality>& found, MvTagBook* book,
-                     const MediaTags& mvTags) {
+void AppendQualities(RowList& qualities, const std::vector<MvQuality>& found, MvOriginBook* book,
+                     const MvOrigin& mv) {
     for (const MvQuality& quality : found) {
         const int32_t row = qualities.Append(quality.label);
         qualities.SetCell(row, MvQualityColumn::kAddress, quality.address);
-        if (book) book->Remember(qualities.RowId(row), mvTags);
+        if (book) book->Remember(qualities.RowId(row), mv);
     }
 }
 
 std::vector<MvQuality> ResolveMvRow(RowList& results, const TakenRow& row, RowList& qualities,
-                                    const ServiceConfig& services, MvTagBook* book) {
+                                    const ServiceConfig& services, MvOriginBook* book) {
     std::vector<MvQuality> found = ResolveMvAddresses(row.Cell(SongColumn::kPageLink), services);
-    AppendQualities(qualities, found, book, ResultRowTags(row.cells));
+    AppendQualities(qualities, found, book,
+                    {row.Cell(SongColumn::kPageLink), ResultRowTags(row.cells)});
     results.SetCellOfRow(row.id, SongColumn::kStatus, Text(kResolvedText));
     return found;
 }
 
-int32_t StartSongDownload(RowList& results, const TakenRow& row, const DownloadTarget& target,
+int64_t StartSongDownload(RowList& results, const TakenRow& row, const DownloadTarget& target,
                           const ServiceConfig& services) {
     const Text address = SongAddressOfRow(results, row, services);
     const Text path = SongFilePath(target.folder, row.Cell(SongColumn::kArtist), target.keyword);
     const auto forgetAddress = [&results, rowId = row.id] {
         results.SetCellOfRow(rowId, SongColumn::kAddress, "");
     };
-    return Start(results, row, SongColumn::kStatus, address, path, target, forgetAddress,
-                 ResultRowTags(row.cells));
+    return Start(results, row, SongColumn::kStatus,
+                 Entry(DownloadKind::Song, row.Cell(SongColumn::kPageLink),
+                       ResultRowTags(row.cells), address, path),
+                 target, forgetAddress);
 }
 
-int32_t StartMvDownload(RowList& qualities, const TakenRow& row, const DownloadTarget& target,
-                        const MediaTags& mvTags) {
-    const Text path = MvFilePath(target.folder, row.Cell(MvQualityColumn::kLabel), target.keyword);
-    return Start(qualities, row, MvQualityColumn::kStatus, row.Cell(MvQualityColumn::kAddress),
-                 path, target, {}, mvTags);
+int64_t StartMvDownload(RowList& qualities, const TakenRow& row, const DownloadTarget& target,
+                        const MvOrigin& mv) {
+    const Text& label = row.Cell(MvQualityColumn::kLabel);
+    DownloadEntry entry =
+        Entry(DownloadKind::Mv, mv.pageLink, mv.tags, row.Cell(MvQualityColumn::kAddress),
+              MvFilePath(target.folder, label, target.keyword));
+    entry.quality = label;
+    return Start(qualities, row, MvQualityColumn::kStatus, std::move(entry), target, {});
 }
 
 }  // namespace tunelark

@@ -12,16 +12,16 @@ MediaTags ResultRowTags(const std::vector<Text>& cells) {
     return {cell(SongColumn::kArtist), cell(SongColumn::kTitle)};
 }
 
-void MvTagBook::Remember(uint64_t qualityRowId, const MediaTags& tags) {
-    if (qualityRowId == 0 || tags.Empty()) return;
+void MvOriginBook::Remember(uint64_t qualityRowId, const MvOrigin& origin) {
+    if (qualityRowId == 0 || (origin.tags.Empty() && origin.pageLink.empty())) return;
     std::lock_guard lock(mutex_);
-    tags_[qualityRowId] = tags;
+    origins_[qualityRowId] = origin;
 }
 
-MediaTags MvTagBook::Find(uint64_t qualityRowId) const {
+MvOrigin MvOriginBook::Find(uint64_t qualityRowId) const {
     std::lock_guard lock(mutex_);
-    const auto found = tags_.find(qualityRowId);
-    return found == tags_.end() ? MediaTags{} : found->second;
+    const auto found = origins_.find(qualityRowId);
+    return found == origins_.end() ? MvOrigin{} : found->second;
 }
 
 }  // namespace tunelark

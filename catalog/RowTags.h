@@ -14,18 +14,24 @@ namespace tunelark {
 // its title cell.
 [[nodiscard]] MediaTags ResultRowTags(const std::vector<Text>& cells);
 
-// The tags of the MV each quality row was resolved from, by the quality row's identity: the
-// quality list shows only label, address and status, but the MV's file is tagged with its
-// singer and title. Callable from any thread.
-class MvTagBook final {
+// Where an MV's quality row came from: the MV's page link (resolved again for a fresh address)
+// and its singer and title (the file's tags).
+struct MvOrigin {
+    Text pageLink;
+    MediaTags tags;
+};
+
+// The origin of each quality row, by the quality row's identity: the quality list shows only
+// label, address and status. Callable from any thread.
+class MvOriginBook final {
 public:
-    void Remember(uint64_t qualityRowId, const MediaTags& tags);
-    // Empty tags for a row it does not know.
-    [[nodiscard]] MediaTags Find(uint64_t qualityRowId) const;
+    void Remember(uint64_t qualityRowId, const MvOrigin& origin);
+    // An empty origin for a row it does not know.
+    [[nodiscard]] MvOrigin Find(uint64_t qualityRowId) const;
 
 private:
     mutable std::mutex mutex_;
-    std::unordered_map<uint64_t, MediaTags> tags_;
+    std::unordered_map<uint64_t, MvOrigin> origins_;
 };
 
 }  // namespace tunelark

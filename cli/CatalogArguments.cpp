@@ -19,6 +19,8 @@ std::optional<CatalogArguments> ParseCatalogArguments(const std::vector<std::str
             parsed.mv = true;
         } else if (word == "--no-tags") {
             parsed.noTags = true;
+        } else if (word == "--no-continue") {
+            parsed.noContinue = true;
         } else if ((word == "--quality" || word == "--dir") && i + 1 < arguments.size()) {
             (word == "--quality" ? parsed.quality : parsed.folder) = arguments[++i];
         } else {

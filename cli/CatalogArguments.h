@@ -9,11 +9,12 @@
 namespace tunelark::cli {
 
 // The arguments of the catalogue subcommands: words, "--mv", "--quality LABEL", "--dir DIR",
-// "--no-tags".
+// "--no-tags", "--no-continue".
 struct CatalogArguments {
     std::vector<std::string> words;  // the positional arguments, UTF-8
     bool mv = false;
     bool noTags = false;
+    bool noContinue = false;
     std::optional<std::string> quality;
     std::optional<std::string> folder;
 };

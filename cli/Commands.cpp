@@ -1,15 +1,25 @@
 #include "cli/Commands.h"
 
 #include <cstdio>
+#include <string>
 
 namespace tunelark::cli {
 
 std::span<const Command> AllCommands() {
     static const Command commands[] = {
-        {"download", "URL PATH [--threads N]",
+        {"download", "URL PATH [--threads N] [--no-continue]",
          "fetch URL into the file PATH (into a file the server names when PATH is a folder or "
-         "ends with \"/\"), N parts at once (default 4)",
+         "ends with \"/\"), N parts at once (default 4); continues what an interrupted run "
+         "into PATH kept, unless --no-continue",
          &RunDownload},
+        {"download", "--input FILE [--max-active N] [--threads N]",
+         "fetch every URL of FILE (one URL and an optional PATH a line, # comments), N at once "
+         "(default: the [downloads] max_active setting)",
+         &RunDownload},
+        {"list", "", "the download list: state, bytes done/total and file, tab-separated",
+         &RunList},
+        {"resume", "[--max-active N]",
+         "continue every unfinished download of the list that no running program has", &RunResume},
         {"search", "[--mv] KEYWORD",
          "search the music (or MV) catalogue; one result per line, columns tab-separated;\n"
          "      exit status 1 when there are no hits, 2 when the service cannot be reached",
@@ -17,8 +27,10 @@ std::span<const Command> AllCommands() {
         {"resolve-song", "LINK", "the media address of a song's page link", &RunResolveSong},
         {"resolve-mv", "LINK", "the video addresses of an MV's page link, one LABEL<TAB>URL a line",
          &RunResolveMv},
-        {"get", "[--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR]",
-         "search, resolve and download result INDEX, named as the window names it; exit\n"
+        {"get", "[--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR] [--no-tags] [--no-continue]",
+         "search, resolve and download result INDEX, named as the window names it and tagged "
+         "with its artist and title (not with --no-tags); continues what an interrupted run "
+         "kept, resolving a fresh address when the old one expired, unless --no-continue; exit\n"
          "      status 2 when the service cannot be reached",
          &RunGet},
         {"config", "[set KEY VALUE]",
@@ -32,6 +44,15 @@ std::span<const Command> AllCommands() {
 int ReportUnreachable(const std::string& address, const std::string& reason) {
     std::fprintf(stderr, "tunelark-cli: cannot reach %s: %s\n", address.c_str(), reason.c_str());
     return kExitUnreachable;
+}
+
+std::optional<int32_t> ParseCount(const std::string& text, int32_t most) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != text.npos) {
+        return std::nullopt;
+    }
+    const int32_t value = std::stoi(text);
+    if (value < 1 || value > most) return std::nullopt;
+    return value;
 }
 
 }  // namespace tunelark::cli

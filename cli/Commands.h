@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,8 +31,16 @@ inline constexpr int kExitInterrupted = 130;
 
 // Prints "cannot reach ADDRESS: REASON" and returns kExitUnreachable.
 int ReportUnreachable(const std::string& address, const std::string& reason);
+// Parts of one download fetched at once, at the most.
+inline constexpr int32_t kMostThreads = 64;
+
+// A whole number from 1 to `most`, as an option's value; nullopt for anything else.
+[[nodiscard]] std::optional<int32_t> ParseCount(const std::string& text, int32_t most);
 
 int RunDownload(const std::vector<std::string>& arguments);
+int RunBatchDownload(const std::vector<std::string>& arguments);
+int RunList(const std::vector<std::string>& arguments);
+int RunResume(const std::vector<std::string>& arguments);
 int RunCatalogSearch(const std::vector<std::string>& arguments);
 int RunResolveSong(const std::vector<std::string>& arguments);
 int RunResolveMv(const std::vector<std::string>& arguments);

@@ -1,6 +1,5 @@
-// tunelark-cli download URL PATH [--threads N]
-#include <unistd.h>
-
+// tunelark-cli download URL PATH [--threads N] [--no-continue]
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,40 +10,31 @@
 
 #include "cli/Commands.h"
 #include "cli/DownloadToFile.h"
-#include "download/FileNames.h"
+#include "download/SafeFileNames.h"
 #include "text/CodePage.h"
 
 namespace tunelark::cli {
 namespace {
 
 constexpr int32_t kDefaultThreads = 4;
-constexpr int32_t kMostThreads = 64;
 
 struct DownloadArguments {
     std::string address;
     std::string path;  // UTF-8, as the terminal gave it
     int32_t threads = kDefaultThreads;
+    bool continueKept = true;
 };
-
-bool ParseThreads(const std::string& text, int32_t& threads) {
-    try {
-        size_t used = 0;
-        const int value = std::stoi(text, &used);
-        if (used != text.size() || value < 1 || value > kMostThreads) return false;
-        threads = value;
-        return true;
-    } catch (const std::logic_error&) {
-        return false;
-    }
-}
 
 bool Parse(const std::vector<std::string>& arguments, DownloadArguments& parsed) {
     std::vector<std::string> positional;
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--threads") {
-            if (i + 1 == arguments.size() || !ParseThreads(arguments[++i], parsed.threads)) {
-                return false;
-            }
+            const auto threads =
+                i + 1 == arguments.size() ? std::nullopt : ParseCount(arguments[++i], kMostThreads);
+            if (!threads) return false;
+            parsed.threads = *threads;
+        } else if (arguments[i] == "--no-continue") {
+            parsed.continueKept = false;
         } else {
             positional.push_back(arguments[i]);
         }
@@ -77,26 +67,36 @@ std::optional<Target> ChooseTarget(const std::string& path) {
     const Text text = Utf8ToGbk(path);
     if (HasExtension(text)) return Target{text, {}};
     // The downloader takes a name without an extension for a folder, so the file is fetched
-    // under a hidden name with one beside it and renamed onto PATH once whole.
-    const std::string hidden = ".tunelark-" + std::to_string(getpid()) + ".download";
+    // under a hidden name with one beside it and renamed onto PATH once whole; the name stays
+    // the same from run to run, so that a run again continues it.
+    std::string hidden = ".";
+    hidden.append(file.filename().string()).append(".download");
     return Target{Utf8ToGbk((folder / hidden).string()), file};
 }
 
 }  // namespace
 
 int RunDownload(const std::vector<std::string>& arguments) {
+    if (std::find(arguments.begin(), arguments.end(), "--input") != arguments.end()) {
+        return RunBatchDownload(arguments);
+    }
     DownloadArguments parsed;
     if (!Parse(arguments, parsed)) {
         std::fprintf(stderr,
-                     "usage: tunelark-cli download URL PATH [--threads N]\n"
-                     "  N: parts fetched at once, 1 to %d (default %d)\n",
+                     "usage: tunelark-cli download URL PATH [--threads N] [--no-continue]\n"
+                     "  N: parts fetched at once, 1 to %d (default %d)\n"
+                     "  an interrupted download into PATH is continued; --no-continue starts "
+                     "over\n",
                      kMostThreads, kDefaultThreads);
         return kExitUsage;
     }
     const auto target = ChooseTarget(parsed.path);
     if (!target) return kExitFailed;
-    return DownloadToFile(Utf8ToGbk(parsed.address), target->path, parsed.threads, {},
-                          target->saveAs);
+    DownloadEntry entry;
+    entry.address = Utf8ToGbk(parsed.address);
+    entry.target = target->path;
+    entry.threads = parsed.threads;
+    return DownloadToFile(entry, {}, target->saveAs, parsed.continueKept);
 }
 
 }  // namespace tunelark::cli

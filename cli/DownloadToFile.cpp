@@ -1,43 +1,16 @@
 #include "cli/DownloadToFile.h"
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 
 #include "cli/Commands.h"
-#include "cli/InterruptWatch.h"
+#include "cli/ListSession.h"
 #include "cli/ProgressBar.h"
 #include "download/MultiPartDownloader.h"
 #include "platform/HostPath.h"
+#include "text/CodePage.h"
 
 namespace tunelark::cli {
 namespace {
-
-// How the job ended, as its reports and the interrupt tell it.
-class Ending final {
-public:
-    void Set(int status) {
-        {
-            std::lock_guard lock(mutex_);
-            if (!ended_) status_ = status;
-            ended_ = true;
-        }
-        changed_.notify_all();
-    }
-    [[nodiscard]] int Wait() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return ended_; });
-        return status_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool ended_ = false;
-    int status_ = kReportFailed;
-};
-
-constexpr int kInterrupted = 2;
 
 void PrintSaved(const std::filesystem::path& file, const ProgressBar& bar, int64_t total) {
     std::fprintf(stderr, "saved %s (%s in %.1f s, %s/s)\n", file.c_str(),
@@ -47,49 +20,61 @@ void PrintSaved(const std::filesystem::path& file, const ProgressBar& bar, int64
 
 }  // namespace
 
-int DownloadToFile(const Text& address, Text targetPath, int32_t threadLimit,
-                   BeforeCommit beforeCommit, const std::filesystem::path& saveAs) {
-    Ending ending;
+int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
+                   const std::filesystem::path& saveAs, bool continueKept) {
+    if (!continueKept) MultiPartDownloader::DiscardKept(entry.target);
     ProgressBar bar(stderr);
-    int64_t total = 0;
-    InterruptWatch interrupts([&ending] { ending.Set(kInterrupted); });
-    MultiPartDownloader downloader;
-    const int32_t job = downloader.Start(
-        address, targetPath, threadLimit,
-        [&](int32_t, int32_t status, int64_t totalBytes, int64_t bytesDone) {
-            if (status == kReportProgress) return bar.Update(totalBytes, bytesDone);
-            total = totalBytes;
-            ending.Set(status);
-        },
-        1, std::move(beforeCommit));
-    if (job < 0) {
-        std::fprintf(stderr, "tunelark-cli: cannot download %s: %s\n", address.c_str(),
-                     downloader.FailureReason(1).c_str());
+    DownloadEvents events;
+    events.began = [](int64_t, const std::filesystem::path&, const JobBeginning& beginning) {
+        if (const std::string text = BeginningText(beginning); !text.empty()) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+        }
+    };
+    ListSession session(1, std::move(hooks), std::move(events));
+    const int64_t id =
+        session.Queue().Add(entry, [&bar](int32_t, int32_t status, int64_t total, int64_t done) {
+            if (status == kReportProgress) bar.Update(total, done);
+        });
+    if (id == 0) {
+        std::fprintf(stderr, "tunelark-cli: cannot download %s: %s\n", entry.address.c_str(),
+                     "another running program is downloading this file");
         return kExitFailed;
     }
-    const int status = ending.Wait();
-    downloader.StopAll();
-    bar.Finish(status == kReportDone);
-    if (status == kReportDone) {
-        const std::filesystem::path fetched = HostPath(targetPath);
+    session.Queue().WaitUntilIdle();
+    const auto ended = session.Store().Find(id);
+    const bool done = ended && ended->state == DownloadState::Done;
+    bar.Finish(done);
+    const Text& target = ended ? ended->target : entry.target;
+    const char* keptNote = MultiPartDownloader::HasKept(target)
+                               ? "; what arrived is kept: run the same command again to continue "
+                                 "(or tunelark-cli resume)"
+                               : "";
+    if (session.Interrupted()) {
+        std::fprintf(stderr, "tunelark-cli: interrupted%s\n",
+                     *keptNote != 0 ? keptNote : "; nothing was saved");
+        return kExitInterrupted;
+    }
+    if (!done) {
+        std::fprintf(stderr, "tunelark-cli: the download failed: %s%s\n",
+                     ended ? ended->reason.c_str() : "it left the download list", keptNote);
+        return kExitFailed;
+    }
+    const std::filesystem::path fetched = HostPath(ended->target);
+    if (!saveAs.empty()) {
         std::error_code error;
-        if (!saveAs.empty()) std::filesystem::rename(fetched, saveAs, error);
+        std::filesystem::rename(fetched, saveAs, error);
         if (error) {
             std::fprintf(stderr, "tunelark-cli: cannot save %s: %s\n", saveAs.c_str(),
                          error.message().c_str());
             std::filesystem::remove(fetched, error);
             return kExitFailed;
         }
-        PrintSaved(saveAs.empty() ? fetched : saveAs, bar, total);
-        return kExitOk;
+        DownloadEntry moved = *ended;
+        moved.target = Utf8ToGbk(saveAs.string());
+        (void)session.Store().Update(moved);
     }
-    if (status == kInterrupted) {
-        std::fprintf(stderr, "tunelark-cli: interrupted; nothing was saved\n");
-        return kExitInterrupted;
-    }
-    std::fprintf(stderr, "tunelark-cli: the download failed, nothing was saved: %s\n",
-                 downloader.FailureReason(job).c_str());
-    return kExitFailed;
+    PrintSaved(saveAs.empty() ? fetched : saveAs, bar, ended->total);
+    return kExitOk;
 }
 
 }  // namespace tunelark::cli

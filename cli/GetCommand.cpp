@@ -1,12 +1,14 @@
 // tunelark-cli get [--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR] [--no-tags]
+//                  [--no-continue]
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "catalog/CatalogFileNames.h"
 #include "catalog/CatalogSearch.h"
-#include "catalog/FileNames.h"
+#include "catalog/ListHooks.h"
 #include "catalog/MediaAddresses.h"
 #include "catalog/RowTags.h"
 #include "catalog/Rows.h"
@@ -21,26 +23,16 @@
 namespace tunelark::cli {
 namespace {
 
+constexpr int32_t kMostResults = 999'999;
+
 // The window's default download folder, "D:\音乐下载地址".
 constexpr const char* kDefaultFolder = "D:\\\xD2\xF4\xC0\xD6\xCF\xC2\xD4\xD8\xB5\xD8\xD6\xB7";
 
-struct Download {
-    Text address;
-    Text path;
-    MediaTags tags;  // the result row's artist and title
-};
+using Download = DownloadEntry;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tunelark-cli: %s\n", message.c_str());
     return kExitFailed;
-}
-
-std::optional<int32_t> ParseIndex(const std::string& text) {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != text.npos) {
-        return std::nullopt;
-    }
-    const int32_t index = std::stoi(text);
-    return index >= 1 ? std::optional(index) : std::nullopt;
 }
 
 // Makes `folder` when it is missing, as `wget -P` does, and says so; false (with the reason
@@ -80,14 +72,27 @@ std::optional<MvQuality> ChooseQuality(const std::vector<MvQuality>& found,
     return std::nullopt;
 }
 
+// What the list keeps of a result row's download.
+Download RowDownload(DownloadKind kind, const FoundRow& row, Text address, Text path) {
+    const MediaTags tags = ResultRowTags(row);
+    Download download;
+    download.kind = kind;
+    download.pageLink = row[SongColumn::kPageLink];
+    download.artist = tags.artist;
+    download.title = tags.title;
+    download.address = std::move(address);
+    download.target = std::move(path);
+    return download;
+}
+
 std::optional<Download> SongDownload(const FoundRow& row, const Text& folder, const Text& keyword) {
     const Text address = ResolveSongAddress(row[SongColumn::kPageLink]);
     if (address.empty()) {
         Fail("no address found for this song");
         return std::nullopt;
     }
-    return Download{address, SongFilePath(folder, row[SongColumn::kArtist], keyword),
-                    ResultRowTags(row)};
+    return RowDownload(DownloadKind::Song, row, address,
+                       SongFilePath(folder, row[SongColumn::kArtist], keyword));
 }
 
 std::optional<Download> MvDownload(const FoundRow& row, const Text& folder, const Text& keyword,
@@ -96,8 +101,10 @@ std::optional<Download> MvDownload(const FoundRow& row, const Text& folder, cons
     if (found.empty()) Fail("no address found for this MV");
     const auto chosen = ChooseQuality(found, quality);
     if (!chosen) return std::nullopt;
-    return Download{chosen->address, MvFilePath(folder, chosen->label, keyword),
-                    ResultRowTags(row)};
+    Download download = RowDownload(DownloadKind::Mv, row, chosen->address,
+                                    MvFilePath(folder, chosen->label, keyword));
+    download.quality = chosen->label;
+    return download;
 }
 
 // What the tagging did, said after "saved ...": the words around its detail, by outcome.
@@ -121,29 +128,30 @@ void PrintTagging(const TagResult& result) {
 }
 
 // Downloads with the window's tagging, unless --no-tags, and says what the tagging did.
-int Save(const Download& download, bool tag) {
-    if (!tag) return DownloadToFile(download.address, download.path, 1);
+int Save(const Download& download, bool tag, bool continueKept) {
     TagResult tagging{TagOutcome::Untouched, "the download did not complete"};
     // The job runs the tagging on its own thread and is over when DownloadToFile returns.
-    const int status =
-        DownloadToFile(download.address, download.path, 1,
-                       [&tagging, tags = download.tags](const std::filesystem::path& file) {
-                           tagging = WriteMissingTags(file, tags);
-                       });
-    if (status == kExitOk) PrintTagging(tagging);
+    const int status = DownloadToFile(
+        download,
+        CatalogDownloadHooks(Services(), tag,
+                             [&tagging](const TagResult& result) { tagging = result; }),
+        {}, continueKept);
+    if (status == kExitOk && tag) PrintTagging(tagging);
     return status;
 }
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: tunelark-cli get [--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR]"
-                 " [--no-tags]\n"
+                 " [--no-tags] [--no-continue]\n"
                  "  INDEX: the result's number (first column of search)\n"
                  "  LABEL: 432p, 540p, 720p or 1080p (default: the best found; --mv only)\n"
                  "  DIR: the folder to save in, made when missing (default: the window's,\n"
                  "       D:\\音乐下载地址)\n"
                  "  the file is tagged with the result's artist and title; --no-tags saves the\n"
-                 "  bytes exactly as received\n");
+                 "  bytes exactly as received\n"
+                 "  an interrupted download of the same result is continued (with a fresh\n"
+                 "  address when the old one expired); --no-continue starts over\n");
     return kExitUsage;
 }
 
@@ -152,7 +160,7 @@ int Usage() {
 int RunGet(const std::vector<std::string>& arguments) {
     const auto parsed = ParseCatalogArguments(arguments);
     if (!parsed || parsed->words.size() != 2 || (parsed->quality && !parsed->mv)) return Usage();
-    const auto index = ParseIndex(parsed->words[1]);
+    const auto index = ParseCount(parsed->words[1], kMostResults);
     if (!index) return Usage();
     const auto folder = Folder(parsed->folder);
     if (!folder) return kExitFailed;
@@ -177,7 +185,7 @@ int RunGet(const std::vector<std::string>& arguments) {
     const auto download = parsed->mv ? MvDownload(row, *folder, keyword, parsed->quality)
                                      : SongDownload(row, *folder, keyword);
     if (!download) return kExitFailed;
-    return Save(*download, !parsed->noTags && Settings().tags);
+    return Save(*download, !parsed->noTags && Settings().tags, !parsed->noContinue);
 }
 
 }  // namespace tunelark::cli

@@ -52,9 +52,13 @@ function(tunelark_test name)
     target_link_libraries(${name} PRIVATE tunelark_settings GTest::gtest GTest::gtest_main ${ARG_DEPS})
     target_compile_definitions(${name} PRIVATE TUNELARK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
     add_test(NAME ${name} COMMAND ${name})
-    # Never the user's own settings: every request reads them, the proxy included.
+    # Never the user's own settings (every request reads them, the proxy included) nor the user's
+    # download list: the list of the programs a test starts lives in a folder of the test's own,
+    # emptied before each run (tests/CMakeLists.txt).
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}"
-        ENVIRONMENT_MODIFICATION "XDG_CONFIG_HOME=set:${CMAKE_BINARY_DIR}/test-config")
+        ENVIRONMENT_MODIFICATION
+            "XDG_CONFIG_HOME=set:${CMAKE_BINARY_DIR}/test-config;XDG_STATE_HOME=set:${CMAKE_BINARY_DIR}/test-state/${name}"
+        FIXTURES_REQUIRED test_state)
 endfunction()
 
 # The library of one folder: every .cpp in it. tunelark_folder_library(name DEPS ...).

@@ -14,17 +14,6 @@ int32_t PartCount(int64_t total) {
 // part (on a loopback or a LAN path it is worth far less and the runs stay equal).
 constexpr std::chrono::milliseconds kHeadStartWorthAPart{10};
 
-// `count` runs of about equal size on part boundaries covering the file once; with
-// `firstExtra`, the first run has that many parts more, taken from the next runs.
-std::vector<int64_t> RunBounds(int64_t total, int32_t parts, int32_t count, int32_t firstExtra) {
-    std::vector<int64_t> bounds;
-    for (int32_t i = 0; i <= count; ++i) {
-        const int32_t extra = i == 0 || count == 1 ? 0 : firstExtra * (count - i) / (count - 1);
-        bounds.push_back(std::min(total, (int64_t{parts} * i / count + extra) * kPartSize));
-    }
-    return bounds;
-}
-
 // The probe's reply, read on as the first run, flows from the start, while every other run
 // waits at least its request's round trip first (half what the probe's header block took, on a
 // connection opened meanwhile; the whole of it on a new one): with runs of equal size the first
@@ -39,23 +28,47 @@ int32_t FirstRunExtra(const OpenReply* opening, int32_t parts, int32_t count) {
 
 }  // namespace
 
+int32_t JobThreads(int32_t threadLimit, int64_t total) {
+    return std::clamp(threadLimit, 1, std::max(PartCount(total), 1));
+}
+
 DownloadJob::DownloadJob(JobSetup setup)
     : number_(setup.number),
-      partAddress_(std::move(setup.partAddress)),
       total_(setup.total),
       partCount_(PartCount(setup.total)),
-      threadLimit_(std::clamp(setup.threadLimit, 1, std::max(partCount_, 1))),
+      threadLimit_(JobThreads(setup.threadLimit, setup.total)),
       callback_(std::move(setup.callback)),
       settings_(setup.settings),
       beforeCommit_(std::move(setup.beforeCommit)),
+      freshAddress_(std::move(setup.freshAddress)),
       file_(std::move(setup.file)),
       pool_(setup.pool ? std::move(setup.pool) : std::make_unique<EasyPool>()),
-      opening_(std::move(setup.opening)) {
-    if (total_ <= 0) return;
-    const std::vector<int64_t> bounds = RunBounds(
-        total_, partCount_, threadLimit_, FirstRunExtra(opening_.get(), partCount_, threadLimit_));
-    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
-        runs_.push_back({bounds[i], bounds[i], bounds[i + 1]});
+      opening_(std::move(setup.opening)),
+      openingFrom_(setup.openingFrom),
+      openingLength_(setup.openingLength > 0 ? setup.openingLength : setup.total),
+      recordPath_(file_ ? RecordPathOf(file_->TemporaryPath()) : std::filesystem::path()),
+      // A continued job's plan is the one its probe asked the first run of.
+      plan_(total_, kPartSize, setup.record.done, threadLimit_,
+            setup.record.DoneBytes() > 0 ? 0
+                                         : FirstRunExtra(opening_.get(), partCount_, threadLimit_)),
+      partBytes_(static_cast<size_t>(std::max(partCount_, 0))),
+      record_(std::move(setup.record)),
+      beginning_(std::move(setup.beginning)),
+      address_(std::move(setup.partAddress)) {
+    // Without a validator a later start could not tell whether the file changed: no record.
+    keepRecord_ = !record_.validators.Empty();
+    // The opening reply serves the first run only if it starts where that run does.
+    if (opening_ && (plan_.RunCount() == 0 || plan_.At(0).written != openingFrom_)) {
+        opening_.reset();
+    }
+    record_.total = total_;
+    record_.partSize = kPartSize;
+    record_.done.resize(partBytes_.size(), false);
+    for (size_t part = 0; part < partBytes_.size(); ++part) {
+        if (!record_.done[part]) continue;
+        partBytes_[part] =
+            std::min<int64_t>(kPartSize, total_ - static_cast<int64_t>(part) * kPartSize);
+        bytesDone_ += partBytes_[part];
     }
 }
 
@@ -79,7 +92,7 @@ bool DownloadJob::SetState(JobState state) {
         std::lock_guard lock(mutex_);
         if (ended_) return false;
         state_ = state;
-        halt_ = HaltedLocked();
+        halt_.Set(HaltedLocked());
     }
     changed_.notify_all();
     return true;
@@ -96,19 +109,30 @@ bool DownloadJob::Ended() const {
     return ended_;
 }
 
+JobBeginning DownloadJob::Beginning() const {
+    std::lock_guard lock(mutex_);
+    return beginning_;
+}
+
 std::string DownloadJob::FailureReason() const {
     std::lock_guard lock(mutex_);
     return failure_ ? failure_->reason : std::string();
 }
 
 void DownloadJob::Manage() {
-    writeBehind_ = WriteBehind::Start(*file_);
-    // The ranged runs first: each waits a round trip or more for its first byte, while the
-    // first run's bytes (the probe's reply, where it is read on) are already waiting.
-    const auto runs = static_cast<int32_t>(runs_.size());
-    for (int32_t run = 1; run < runs && HandOut(run); ++run) {
+    writeBehind_ = WriteBehind::Start(*file_, RecordKeeping());
+    // The first runs, one per worker; the workers take the others as theirs end. The ranged
+    // runs first: each waits a round trip or more for its first byte, while the first run's
+    // bytes (the probe's reply, where it is read on) are already waiting.
+    int32_t first = 0;
+    {
+        std::lock_guard lock(mutex_);
+        first = std::min(plan_.RunCount(), threadLimit_);
+        for (int32_t run = 0; run < first; ++run) plan_.At(run).owned = true;
     }
-    if (runs > 0) HandOut(0);
+    for (int32_t run = 1; run < first && HandOut(run); ++run) {
+    }
+    if (first > 0) HandOut(0);
     WaitForWorkers();
     if (NeedsSingleStream() && HandOut(kWholeFile)) WaitForWorkers();
     Finish();
@@ -183,6 +207,12 @@ void DownloadJob::Finish() {
     const StepFailure commitFailure = running ? file_->Commit() : std::nullopt;
     const bool complete = running && !commitFailure;
     if (commitFailure) Fail(*commitFailure);
+    if (complete) {
+        std::error_code ignored;
+        std::filesystem::remove(recordPath_, ignored);
+    } else {
+        KeepOrDrop();
+    }
     file_.reset();
     pool_->Clear();
     JobState state = JobState::Running;
@@ -211,7 +241,7 @@ bool DownloadJob::HaltedLocked() const {
 
 void DownloadJob::FailLocked(DownloadFailure failure) {
     state_ = JobState::Failed;
-    halt_ = true;
+    halt_.Set(true);
     if (!failure_) failure_ = std::move(failure);
 }
 

@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "download/BeforeCommit.h"
+#include "download/DownloadPlan.h"
 #include "download/DownloadTerms.h"
 #include "download/EasyPool.h"
 #include "download/OpenReply.h"
 #include "download/PartFile.h"
+#include "download/PartRecord.h"
 #include "download/RangeFetch.h"
+#include "download/StopCheck.h"
 #include "download/WriteBehind.h"
 
 namespace tunelark {
@@ -24,7 +27,8 @@ namespace tunelark {
 // What a started job needs: its number, where the ranged requests go, the length, the limit,
 // the caller's callback, the reserved file and what runs on it before it is committed
 // (optional); the length probe's reply when its body is the file, to be read on as the first
-// run; and the connections opened for the runs meanwhile.
+// run; the connections opened for the runs meanwhile; and what it keeps beside the file so that
+// a later start can continue it: the record (with the parts already on disk) and where it goes.
 struct JobSetup {
     int32_t number = 0;
     std::string partAddress;
@@ -36,15 +40,35 @@ struct JobSetup {
     BeforeCommit beforeCommit;
     std::unique_ptr<OpenReply> opening;
     std::unique_ptr<EasyPool> pool;
+    PartRecord record;  // total, validators and the parts done; done empty for a new file
+    FreshAddress freshAddress;
+    JobBeginning beginning;
+    // Where the opening reply's body starts in the file and how long it is.
+    int64_t openingFrom = 0;
+    int64_t openingLength = 0;
 };
 
-// One download. The file is counted in parts of kPartSize bytes but fetched in runs: a run is a
-// stretch of consecutive parts asked for with one ranged GET and read on one connection to its
-// end. The file starts as threadLimit runs of about equal size, one worker thread each; a worker
-// whose run is done takes over the back half of the largest run that still has two parts or
-// more to go, whose owner then stops at the new end. The job's lock guards the state, the
-// counters and the runs; every wait wakes on the condition it waits for. Destroying the job
-// stops it and joins its threads.
+// How many workers a job of `total` bytes runs for a thread limit: one per part at the most.
+[[nodiscard]] int32_t JobThreads(int32_t threadLimit, int64_t total);
+
+// One download.
+//
+// Threads and what they own:
+//   manager (Manage): starts and joins the workers, owns the write-behind and, at the end, the
+//     file's commit or its keeping, the last record and the end report;
+//   workers (Work), at most threadLimit: each fetches one run at a time of the plan into the
+//     file, reports progress and counts the parts it completes;
+//   write-behind (WriteBehind): starts finished parts' disk writes, flushes them and then
+//     writes the record that claims them (a part is claimed only once its bytes are on disk);
+//   fresh address (RenewAddress): the caller's callback on a thread of its own, which a stop
+//     abandons (its CancelScope is asked to end; the job's destructor joins it).
+// The job's lock guards the state, the counters, the plan, the parts' byte counts and the
+// address; every wait on it wakes on the condition it waits for.
+// How a stop travels: SetState writes the state under the lock, wakes every waiter and sets
+// the stop check (StopCheck) that the transfers poll while they wait for the network and that
+// the fresh-address thread's scope follows. Workers end at their next chunk or poll, the
+// manager hands out nothing more, waits for them, keeps the file and its record, and ends.
+// Destroying the job stops it and joins its threads.
 class DownloadJob final {
 public:
     explicit DownloadJob(JobSetup setup);
@@ -61,26 +85,12 @@ public:
 
     [[nodiscard]] bool Ended() const;
     [[nodiscard]] std::string FailureReason() const;
+    [[nodiscard]] JobBeginning Beginning() const;
 
 private:
-    // Bytes [written, end) of a run are still to come; its owner has taken the bytes up to
-    // `claimed` (at or past `written`) for the write under way, so a split never cuts below.
     using Clock = std::chrono::steady_clock;
-    struct Run {
-        int64_t written = 0;
-        int64_t claimed = 0;
-        int64_t end = 0;
-        // The owner's current request: when it was sent, and once its bytes flow, from when
-        // and from which byte (its rate so far).
-        Clock::time_point asked{};
-        bool flowing = false;
-        Clock::time_point flowSince{};
-        int64_t flowFrom = 0;
-    };
     // The run number of the whole file as one stream, for a server that ignores Range.
     static constexpr int32_t kWholeFile = -1;
-    // What a worker takes over when a run is left to its owner for now.
-    static constexpr int32_t kNotYet = -2;
 
     struct Worker {
         std::thread thread;
@@ -96,16 +106,14 @@ private:
     [[nodiscard]] bool NeedsSingleStream();
     [[nodiscard]] JobState SettledState();
     void Finish();
+    void KeepOrDrop();
     void Report(int32_t status, int64_t total, int64_t done) const;
 
     // Worker side (DownloadJobWorker.cpp).
     void Work(Worker* self, int32_t run);
     [[nodiscard]] CURL* Handle(CurlEasy& easy);
     void FetchRun(int32_t run, CurlEasy& easy);
-    [[nodiscard]] FetchOutcome FetchRunOnce(int32_t run, CurlEasy& easy, const ChunkSink& sink,
-                                            const HaltCheck& halt);
-    [[nodiscard]] int32_t TakeOverLocked();
-    [[nodiscard]] bool WorthTakingOverLocked(const Run& victim, int64_t split) const;
+    [[nodiscard]] FetchOutcome FetchRunOnce(int32_t run, CurlEasy& easy, const ChunkSink& sink);
     void FetchWhole(CurlEasy& easy);
     void AskForSingleStream();
     bool Deliver(int32_t run, int64_t offset, const char* data, size_t size);
@@ -113,39 +121,68 @@ private:
     void StartWriteBack(int64_t offset, int64_t size) const;
     bool WaitBeforeRetry(int32_t attempt);
 
+    // The record (JobRecord.cpp).
+    [[nodiscard]] std::vector<bool> CompletePartsLocked() const;
+    void MarkWrittenLocked(int64_t offset, int64_t size);
+    [[nodiscard]] DurableParts RecordKeeping();
+    void WriteRecordOf(const std::vector<bool>& done, uint64_t generation, bool last);
+
+    // Fresh addresses (JobAddress.cpp).
+    [[nodiscard]] bool RenewAddress(uint64_t seen, const FetchOutcome& outcome);
+    [[nodiscard]] std::optional<Text> AskForFreshAddress();
+    [[nodiscard]] StepFailure CheckFreshAddress(const Text& fresh, int32_t& status);
+
     [[nodiscard]] bool HaltedLocked() const;
     void FailLocked(DownloadFailure failure);
     void Fail(DownloadFailure failure);
 
     const int32_t number_;
-    const std::string partAddress_;
     const int64_t total_;
     const int32_t partCount_;
     const int32_t threadLimit_;
     const ProgressCallback callback_;
     const DownloadSettings settings_;
     const BeforeCommit beforeCommit_;
+    const FreshAddress freshAddress_;
     std::unique_ptr<PartFile> file_;
     // The manager's; made before the first worker starts and ended after the last.
     std::unique_ptr<WriteBehind> writeBehind_;
     const std::unique_ptr<EasyPool> pool_;
     // The first run's worker reads it on, or the job drops it at its end.
     std::unique_ptr<OpenReply> opening_;
+    const int64_t openingFrom_;
+    const int64_t openingLength_;
+    const std::filesystem::path recordPath_;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     JobState state_ = JobState::Running;
     int32_t activeWorkers_ = 0;
-    std::vector<Run> runs_;
+    DownloadPlan plan_;
     int64_t bytesDone_ = 0;
+    std::vector<int64_t> partBytes_;  // bytes written per part
+    PartRecord record_;               // its done flags are what the record on disk claims
+    bool keepRecord_ = true;          // false once the parts' bookkeeping no longer holds
+    uint64_t recordGeneration_ = 0;   // a restart of the bookkeeping makes it older
+    Clock::time_point lastRecord_{};  // when the record was written last
+    bool discardKept_ = false;        // the kept bytes belong to another file
+    JobBeginning beginning_;
+    // The address the ranges go to, renewed when it expires; counted so that workers that
+    // met the expiry together renew it once.
+    std::string address_;
+    uint64_t addressGeneration_ = 0;
+    bool renewing_ = false;
+    int32_t renewalsInARow_ = 0;
+    std::optional<Text> freshAnswer_;
+    std::jthread renewal_;       // the fresh-address callback's thread; joined by the destructor
     bool singleStream_ = false;  // a reply ignored Range: fetch the file as one stream
     // The longest wait of a request for its first byte so far (a new connection's handshake
     // and the request's round trip): what taking over part of a run costs before data flows.
     Clock::duration firstByteWait_{};
     bool ended_ = false;
     StepFailure failure_;  // the first failure; the job keeps its kind and reason
-    // Mirrors "state is Stopped or Failed" for transfers waiting on the network.
-    std::atomic<bool> halt_{false};
+    // Mirrors "state is Stopped or Failed" for the transfers and the fresh-address thread.
+    StopFlag halt_;
 
     std::list<Worker> workers_;  // the manager's; finished ones are joined as it goes
     std::thread manager_;

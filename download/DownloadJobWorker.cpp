@@ -11,11 +11,6 @@ namespace {
 // How often a worker without a run looks again at a run it found not worth taking over.
 constexpr std::chrono::milliseconds kTakeOverRecheck{50};
 
-// The end of the part in which a byte offset lies (one past its last byte).
-int64_t PartEndAfter(int64_t offset) {
-    return (offset / kPartSize + 1) * kPartSize;
-}
-
 }  // namespace
 
 void DownloadJob::Work(Worker* self, int32_t run) {
@@ -27,7 +22,10 @@ void DownloadJob::Work(Worker* self, int32_t run) {
             FetchRun(run, easy);
             Lock lock(mutex_);
             // A run that is not worth taking over yet may become so if its owner slows down.
-            while ((run = TakeOverLocked()) == kNotYet) {
+            while ((run = HaltedLocked() || singleStream_
+                              ? DownloadPlan::kNothing
+                              : plan_.Next(Clock::now(), firstByteWait_)) ==
+                   DownloadPlan::kNotYet) {
                 changed_.wait_for(lock, kTakeOverRecheck);
             }
         }
@@ -47,48 +45,6 @@ CURL* DownloadJob::Handle(CurlEasy& easy) {
     return easy.get();
 }
 
-// The back half of the run with the most parts to go, when that is two parts or more counting
-// the part its owner is in (which the owner finishes): the new run's number; kNotYet when that
-// run's owner would still get there first; -1 when there is none.
-int32_t DownloadJob::TakeOverLocked() {
-    if (HaltedLocked() || singleStream_) return -1;
-    int32_t largest = -1;
-    int64_t largestParts = 1;
-    for (size_t i = 0; i < runs_.size(); ++i) {
-        const Run& run = runs_[i];
-        const int64_t partsToGo = (run.end + kPartSize - 1) / kPartSize - run.claimed / kPartSize;
-        if (run.claimed < run.end && partsToGo > largestParts) {
-            largest = static_cast<int32_t>(i);
-            largestParts = partsToGo;
-        }
-    }
-    if (largest < 0) return -1;
-    Run& victim = runs_[static_cast<size_t>(largest)];
-    const int64_t whole = largestParts - 1;  // parts after the one the owner is in
-    const int64_t split = PartEndAfter(victim.claimed) + (whole / 2) * kPartSize;
-    if (!WorthTakingOverLocked(victim, split)) return kNotYet;
-    const int64_t end = victim.end;
-    victim.end = split;  // before the vector may move its elements
-    runs_.push_back({split, split, end});
-    return static_cast<int32_t>(runs_.size() - 1);
-}
-
-// Whether a new request for the back half, from `split` on, would end before the owner gets
-// there at its present rate. A run whose bytes do not flow yet is always worth it; one that
-// flows as fast as a new request would is not, when the new request's wait for its first byte
-// costs more than the owner needs for the bytes before `split`.
-bool DownloadJob::WorthTakingOverLocked(const Run& victim, int64_t split) const {
-    if (!victim.flowing) return true;
-    const double seconds = std::chrono::duration<double>(Clock::now() - victim.flowSince).count();
-    const auto flowed = static_cast<double>(victim.claimed - victim.flowFrom);
-    if (seconds <= 0 || flowed <= 0) return true;
-    const double rate = flowed / seconds;
-    const double ownerLeft = static_cast<double>(victim.end - victim.claimed) / rate;
-    const double takerNeeds = std::chrono::duration<double>(firstByteWait_).count() +
-                              static_cast<double>(victim.end - split) / rate;
-    return takerNeeds < ownerLeft;
-}
-
 // A run is asked for from its first missing byte to its end, and read on one connection. A
 // connection that fails or closes early is asked again from the next byte; a few attempts in a
 // row that bring nothing new (or too many in all) fail the job. A run cut short by a split ends
@@ -97,14 +53,18 @@ void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
     const ChunkSink sink = [this, run](int64_t offset, const char* data, size_t size) {
         return Deliver(run, offset, data, size);
     };
-    const HaltCheck halt = [this] { return halt_.load(); };
     int64_t part = -1;  // the part the attempts in all are counted for
     for (int32_t fruitless = 0, attempts = 1;; ++attempts) {
-        const FetchOutcome outcome = FetchRunOnce(run, easy, sink, halt);
+        uint64_t addressSeen = 0;
+        {
+            std::lock_guard lock(mutex_);
+            addressSeen = addressGeneration_;
+        }
+        const FetchOutcome outcome = FetchRunOnce(run, easy, sink);
         int64_t next = 0;
         {
             std::lock_guard lock(mutex_);
-            const Run& state = runs_[static_cast<size_t>(run)];
+            const DownloadPlan::Run& state = plan_.At(run);
             if (state.written >= state.end) return;
             next = state.written;
         }
@@ -116,6 +76,11 @@ void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
         }
         const std::string name = "bytes from " + std::to_string(next) + ": ";
         if (outcome.end == FetchEnd::RangeRefused) return AskForSingleStream();
+        if (outcome.end == FetchEnd::Failed && AddressExpired(outcome.status)) {
+            if (!RenewAddress(addressSeen, outcome)) return;
+            fruitless = 0;
+            continue;
+        }
         if (outcome.end == FetchEnd::Failed) {
             return Fail(DownloadFailure::Failed(name + outcome.reason));
         }
@@ -131,29 +96,33 @@ void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
 
 // One request for what is left of the run: the first run's first attempt reads on the length
 // probe's reply where there is one, every other asks for the rest of the run by range.
-FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy, const ChunkSink& sink,
-                                       const HaltCheck& halt) {
+FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy, const ChunkSink& sink) {
     {
         std::lock_guard lock(mutex_);
-        Run& state = runs_[static_cast<size_t>(run)];
+        DownloadPlan::Run& state = plan_.At(run);
         state.asked = Clock::now();
         state.flowing = false;
     }
     if (run == 0 && opening_) {
         const std::unique_ptr<OpenReply> opening = std::move(opening_);
-        return opening->ReadBody(total_, sink, halt);
+        const ChunkSink fromItsStart = [&](int64_t offset, const char* data, size_t size) {
+            return sink(openingFrom_ + offset, data, size);
+        };
+        return opening->ReadBody(openingLength_, fromItsStart, halt_.Check());
     }
     FetchRange range;
+    std::string address;
     {
         std::lock_guard lock(mutex_);
-        const Run& state = runs_[static_cast<size_t>(run)];
+        const DownloadPlan::Run& state = plan_.At(run);
         // The Range line ends where the run's last part nominally ends, even past the file.
-        range = {state.written, std::min(state.end, total_) - 1, PartEndAfter(state.end - 1) - 1,
-                 total_};
+        range = {state.written, std::min(state.end, total_) - 1,
+                 plan_.PartEndAfter(state.end - 1) - 1, total_, record_.validators.IfRangeValue()};
+        address = address_;
     }
     CURL* handle = Handle(easy);
     if (!handle) return {FetchEnd::Failed, 0, "cannot create a transfer"};
-    return RangeFetch(partAddress_, settings_, range).Run(handle, sink, halt);
+    return RangeFetch(address, settings_, range).Run(handle, sink, halt_.Check());
 }
 
 // A ranged reply was not its range: nothing of it was written. The running runs end at their
@@ -161,8 +130,22 @@ FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy, const ChunkS
 void DownloadJob::AskForSingleStream() {
     {
         std::lock_guard lock(mutex_);
+        if (singleStream_) return;
         singleStream_ = true;
+        // The stream rewrites the file from its first byte, and a server that answers a ranged
+        // request with the whole file cannot continue it later: the record goes.
+        keepRecord_ = false;
+        ++recordGeneration_;
+        std::fill(partBytes_.begin(), partBytes_.end(), 0);
+        // Kept bytes may be of another version of the file: count from nothing again.
+        if (beginning_.keptBytes > 0) {
+            bytesDone_ = 0;
+            beginning_.keptBytes = 0;
+            beginning_.restartReason = "the file changed on the server: started over";
+        }
     }
+    std::error_code ignored;
+    std::filesystem::remove(recordPath_, ignored);
     changed_.notify_all();
 }
 
@@ -171,11 +154,15 @@ void DownloadJob::FetchWhole(CurlEasy& easy) {
     const ChunkSink sink = [this](int64_t offset, const char* data, size_t size) {
         return Deliver(kWholeFile, offset, data, size);
     };
-    const HaltCheck halt = [this] { return halt_.load(); };
     CURL* handle = Handle(easy);
     if (!handle) return Fail(DownloadFailure::Failed("cannot create a transfer"));
-    RangeFetch fetch(partAddress_, settings_, {0, total_ - 1, -1, total_});
-    const FetchOutcome outcome = fetch.Run(handle, sink, halt);
+    std::string address;
+    {
+        std::lock_guard lock(mutex_);
+        address = address_;
+    }
+    RangeFetch fetch(address, settings_, {0, total_ - 1, -1, total_, {}});
+    const FetchOutcome outcome = fetch.Run(handle, sink, halt_.Check());
     if (outcome.end != FetchEnd::Complete && outcome.end != FetchEnd::Halted) {
         Fail(DownloadFailure::Failed("the file as one stream: " + outcome.reason));
     }
@@ -188,8 +175,9 @@ bool DownloadJob::Deliver(int32_t run, int64_t offset, const char* data, size_t 
     auto take = static_cast<int64_t>(size);
     if (run != kWholeFile) {
         std::lock_guard lock(mutex_);
-        Run& state = runs_[static_cast<size_t>(run)];
+        DownloadPlan::Run& state = plan_.At(run);
         if (HaltedLocked() || singleStream_) return false;
+        renewalsInARow_ = 0;  // the address works
         take = std::clamp<int64_t>(state.end - offset, 0, take);
         state.claimed = offset + take;
         if (!state.flowing) {
@@ -205,8 +193,9 @@ bool DownloadJob::Deliver(int32_t run, int64_t offset, const char* data, size_t 
             return false;
         }
     }
-    StartWriteBack(offset, take);
+    // Counted first: the write-behind notes the parts whole by the time it flushes.
     Count(run, offset, take);
+    StartWriteBack(offset, take);
     Lock lock(mutex_);
     changed_.wait(lock, [&] { return state_ != JobState::Paused; });
     return !HaltedLocked() && take == static_cast<int64_t>(size);
@@ -215,7 +204,8 @@ bool DownloadJob::Deliver(int32_t run, int64_t offset, const char* data, size_t 
 // Adds written bytes to the run and to bytes done, one report per chunk of at most kReportChunk.
 void DownloadJob::Count(int32_t run, int64_t offset, int64_t size) {
     std::lock_guard lock(mutex_);
-    if (run != kWholeFile) runs_[static_cast<size_t>(run)].written = offset + size;
+    if (run != kWholeFile) plan_.At(run).written = offset + size;
+    MarkWrittenLocked(offset, size);
     for (int64_t reported = 0; reported < size;) {
         const int64_t chunk = std::min(size - reported, kReportChunk);
         reported += chunk;

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
+
+#include "text/Text.h"
 
 namespace tunelark {
 
@@ -46,5 +49,28 @@ using ProgressCallback =
 inline constexpr int32_t kReportProgress = 1;
 inline constexpr int32_t kReportDone = 0;
 inline constexpr int32_t kReportFailed = -1;
+
+// Finds a fresh address for the same file when the job's address answers 401, 403, 404 or 410
+// (signed addresses expire): for a song, a new resolve of its page link. It runs on a thread of
+// its own inside a CancelScope that a stop of the job asks to end, so it must give up once
+// CancelRequested() says so (the catalogue's requests do). "" when none can be found.
+using FreshAddress = std::function<Text()>;
+
+// What one Start may carry beyond the address, the target and the limit.
+struct JobOptions {
+    // Continue a download left unfinished at the same target (its temporary file and part
+    // record), asking only for the parts not on disk yet; false starts over.
+    bool continueKept = true;
+    FreshAddress freshAddress;  // optional
+};
+
+// How a started job began, for the caller to show once: continued from keptBytes of
+// totalBytes, or started anew (keptBytes 0); restartReason says why kept bytes were dropped
+// ("" when nothing was there or nothing was dropped).
+struct JobBeginning {
+    int64_t keptBytes = 0;
+    int64_t totalBytes = 0;
+    std::string restartReason;
+};
 
 }  // namespace tunelark

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "download/CurlHandle.h"
+#include "download/TransferOptions.h"
 
 namespace tunelark {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "download/FileNames.h"
 #include "download/HeaderProbe.h"
+#include "download/SafeFileNames.h"
 
 namespace tunelark {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "download/CurlHandle.h"
 #include "download/DownloadFailure.h"
+#include "download/DownloadReplyHeaders.h"
 #include "download/DownloadTerms.h"
-#include "download/ReplyHeaders.h"
+#include "download/TransferOptions.h"
 #include "text/Text.h"
 
 namespace tunelark {
@@ -20,7 +20,7 @@ struct HeaderProbeRequest {
 struct HeaderProbeReply {
     // Why no reply's header block arrived; Cancelled when the thread's cancel scope stopped it.
     StepFailure failure;
-    ReplyHeaders headers;
+    DownloadReplyHeaders headers;
     std::string finalAddress;  // after redirects
 };
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "download/DownloadPlan.h"
 #include "download/FileNameFromServer.h"
 #include "download/HeaderProbe.h"
+#include "download/KeptDownload.h"
 #include "download/LengthProbe.h"
 #include "download/PartFile.h"
 #include "platform/CancelScope.h"
@@ -32,11 +34,12 @@ MultiPartDownloader::~MultiPartDownloader() {
 
 int32_t MultiPartDownloader::Start(const Text& address, Text& targetPath, int32_t threadLimit,
                                    ProgressCallback callback, int32_t /*reserved*/,
-                                   BeforeCommit beforeCommit) {
+                                   BeforeCommit beforeCommit, JobOptions options) {
     const int32_t number = ReserveJobNumber();
     ResolveTargetPath(address, targetPath, settings_);
-    return RecordStart(number, MakeJob(number, address, targetPath, threadLimit,
-                                       std::move(callback), std::move(beforeCommit)));
+    return RecordStart(number,
+                       MakeJob(number, address, targetPath, threadLimit, std::move(callback),
+                               std::move(beforeCommit), std::move(options)));
 }
 
 int32_t MultiPartDownloader::ReserveJobNumber() {
@@ -48,25 +51,73 @@ int32_t MultiPartDownloader::ReserveJobNumber() {
 
 OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
     int32_t number, const Text& address, const Text& targetPath, int32_t threadLimit,
-    ProgressCallback callback, BeforeCommit beforeCommit) {
+    ProgressCallback callback, BeforeCommit beforeCommit, JobOptions options) {
+    const std::filesystem::path target = HostPath(targetPath);
+    KeptDownload kept = options.continueKept ? LookForKept(target, kPartSize) : KeptDownload{};
     // The ranged runs' connections open while the probe waits for the length.
     auto pool = std::make_unique<EasyPool>();
     if (threadLimit > 1) {
         pool->WarmUp(AddressForCurl(address), settings_,
                      std::min(threadLimit, kMostWarmConnections + 1) - 1);
     }
-    LengthProbeResult probe = ProbeLength(address, settings_);
+    // Kept bytes: the probe asks for the first run the job will want, and reads it on.
+    KeptProbe keptFile;
+    if (kept.record) {
+        const DownloadPlan plan(kept.record->total, kPartSize, kept.record->done,
+                                JobThreads(threadLimit, kept.record->total), 0);
+        keptFile.validators = kept.record->validators;
+        if (plan.RunCount() > 0) {
+            keptFile.first = plan.At(0).written;
+            keptFile.last = plan.PartEndAfter(plan.At(0).end - 1) - 1;
+        }
+    }
+    LengthProbeResult probe = ProbeLength(address, settings_, keptFile);
+    // An address that expired before the job began is renewed as one that expires during it.
+    for (int32_t renewal = 0; probe.failure && AddressExpired(probe.status) &&
+                              options.freshAddress && renewal < 2 && !CancelRequested();
+         ++renewal) {
+        const Text fresh = options.freshAddress();
+        if (fresh.empty()) break;
+        probe = ProbeLength(fresh, settings_, keptFile);
+    }
     if (probe.failure) return std::move(*probe.failure);
     // A warm connection is worth waiting for for about a round trip: a new one costs two.
     pool->SetPatience(probe.headWait / 2);
     // A stop asked while the probe's reply came in (the program is closing) starts nothing.
     if (CancelRequested()) return DownloadFailure::Cancelled();
-    auto file = PartFile::Create(HostPath(targetPath), probe.length);
+    if (kept.record) {
+        kept.dropReason = ChangedSince(*kept.record, probe);
+        if (!kept.dropReason.empty()) kept.record.reset();
+    }
+    std::unique_ptr<PartFile> reopened =
+        kept.record ? PartFile::Reopen(target, probe.length) : nullptr;
+    if (kept.record && !reopened) {
+        kept.record.reset();
+        kept.dropReason = "the unfinished file is in use by another download";
+    }
+    PartRecord record = kept.record ? std::move(*kept.record) : PartRecord{};
+    const bool continued = reopened != nullptr;
+    if (!continued) {
+        record = PartRecord{};
+        record.validators = probe.validators;
+    }
+    auto file = continued ? OrFailure<std::unique_ptr<PartFile>>(std::move(reopened))
+                          : PartFile::Create(target, probe.length);
     if (auto* failure = std::get_if<DownloadFailure>(&file)) return std::move(*failure);
+    if (!continued) {
+        // The record of the bytes the new file replaced (not one of another job's file).
+        std::error_code ignored;
+        std::filesystem::remove(
+            RecordPathOf(std::get<std::unique_ptr<PartFile>>(file)->TemporaryPath()), ignored);
+    }
+    record.target = target.string();
+    record.address = probe.partAddress;
+    const JobBeginning beginning{record.DoneBytes(), probe.length, std::move(kept.dropReason)};
     auto job = std::make_unique<DownloadJob>(
         JobSetup{number, probe.partAddress, probe.length, threadLimit, std::move(callback),
                  std::get<std::unique_ptr<PartFile>>(std::move(file)), settings_,
-                 std::move(beforeCommit), std::move(probe.body), std::move(pool)});
+                 std::move(beforeCommit), std::move(probe.body), std::move(pool), std::move(record),
+                 std::move(options.freshAddress), beginning, probe.bodyFrom, probe.bodyLength});
     if (StepFailure failure = job->Launch()) return std::move(*failure);
     return job;
 }
@@ -117,6 +168,21 @@ void MultiPartDownloader::StopThenRunAll() {
     ControlAll([](DownloadJob& job) { return job.StopThenRun(); });
 }
 
+JobBeginning MultiPartDownloader::Beginning(int32_t jobNumber) const {
+    std::lock_guard lock(mutex_);
+    if (auto job = jobs_.find(jobNumber); job != jobs_.end()) return job->second->Beginning();
+    if (auto found = beginnings_.find(jobNumber); found != beginnings_.end()) return found->second;
+    return {};
+}
+
+void MultiPartDownloader::DiscardKept(const Text& targetPath) {
+    RemoveKept(HostPath(targetPath));
+}
+
+bool MultiPartDownloader::HasKept(const Text& targetPath) {
+    return LookForKept(HostPath(targetPath), kPartSize).record.has_value();
+}
+
 std::vector<int32_t> MultiPartDownloader::JobTable() const {
     std::lock_guard lock(mutex_);
     return table_;
@@ -151,6 +217,7 @@ void MultiPartDownloader::ReapEndedJobs() {
         if (std::string reason = it->second->FailureReason(); !reason.empty()) {
             reasons_[it->first] = std::move(reason);
         }
+        beginnings_[it->first] = it->second->Beginning();
         it = jobs_.erase(it);
     }
 }

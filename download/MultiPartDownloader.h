@@ -19,10 +19,12 @@ namespace tunelark {
 // Fetches web addresses into files: each Start makes one job that fetches the file in runs of
 // whole kPartSize parts, one ranged GET per run, at most threadLimit at once (the length
 // probe's own reply serving as the first run where it can, and the other runs' connections
-// opened while the probe waits), into a temporary file beside the target that is renamed onto
-// it once every byte has arrived. Jobs are numbered from 1 in call order (the job table);
-// numbers are never reused. Destroying the downloader stops every job and waits for its
-// threads.
+// opened while the probe waits), into a temporary file beside the target ("<target>.part")
+// that is renamed onto it once every byte has arrived. Beside the temporary file a part record
+// ("<target>.part.record") tells which parts are on disk, so that a job that did not end
+// (stopped, failed, or its process killed) is continued by the next Start onto the same target.
+// Jobs are numbered from 1 in call order (the job table); numbers are never reused. Destroying
+// the downloader stops every job (keeping what they fetched) and waits for its threads.
 class MultiPartDownloader final {
 public:
     explicit MultiPartDownloader(DownloadSettings settings = {});
@@ -34,15 +36,18 @@ public:
     // the file's reservation, then returns while the transfer goes on. targetPath (a system
     // path) is completed in place whatever the outcome. Returns the job's positive handle (its
     // number), or -1 when the job was not started; a failed start makes no report and leaves no
-    // file. Inside a CancelScope whose stop is asked, the probes end at once and the start fails
-    // with the reason kCancelledReason. `reserved` is not read. `beforeCommit`, when given,
-    // runs on the complete temporary file before it takes the target's name.
+    // new file. Inside a CancelScope whose stop is asked, the probes end at once and the start
+    // fails with the reason kCancelledReason. `reserved` is not read. `beforeCommit`, when
+    // given, runs on the complete temporary file before it takes the target's name. `options`
+    // say whether kept bytes are continued and how to find a fresh address.
     [[nodiscard]] int32_t Start(const Text& address, Text& targetPath, int32_t threadLimit,
                                 ProgressCallback callback, int32_t reserved,
-                                BeforeCommit beforeCommit = {});
+                                BeforeCommit beforeCommit = {}, JobOptions options = {});
 
     // Each writes the job's state; false (doing nothing) for a number outside the table, a
-    // failed start or a job that has ended.
+    // failed start or a job that has ended. A stopped job keeps its temporary file and part
+    // record (as a failed one does once it has a part on disk): the next Start onto the same
+    // target continues it.
     bool Pause(int32_t jobNumber);
     bool Stop(int32_t jobNumber);
     bool Resume(int32_t jobNumber);
@@ -57,6 +62,16 @@ public:
     [[nodiscard]] std::vector<int32_t> JobTable() const;
     // Why a job failed or did not start; "" when it did not fail (or is unknown).
     [[nodiscard]] std::string FailureReason(int32_t jobNumber) const;
+    // How a started job began (continued or anew, and why kept bytes were dropped); all zero
+    // for an unknown number. A job that has to start over later (its file changed on the
+    // server) updates it.
+    [[nodiscard]] JobBeginning Beginning(int32_t jobNumber) const;
+
+    // Removes what an unfinished download onto targetPath (a completed system path) kept: its
+    // temporary file and part record. For a caller that drops the download for good.
+    static void DiscardKept(const Text& targetPath);
+    // Whether an unfinished download onto targetPath kept bytes that a Start may continue.
+    [[nodiscard]] static bool HasKept(const Text& targetPath);
 
 private:
     int32_t ReserveJobNumber();
@@ -64,7 +79,7 @@ private:
     OrFailure<std::unique_ptr<DownloadJob>> MakeJob(int32_t number, const Text& address,
                                                     const Text& targetPath, int32_t threadLimit,
                                                     ProgressCallback callback,
-                                                    BeforeCommit beforeCommit);
+                                                    BeforeCommit beforeCommit, JobOptions options);
     // Enters the start in the table: the job's handle, or -1 with the reason kept.
     int32_t RecordStart(int32_t number, OrFailure<std::unique_ptr<DownloadJob>> made);
     bool Control(int32_t jobNumber, const std::function<bool(DownloadJob&)>& operation);
@@ -77,6 +92,7 @@ private:
     std::vector<int32_t> table_;
     std::map<int32_t, std::unique_ptr<DownloadJob>> jobs_;
     std::map<int32_t, std::string> reasons_;
+    std::map<int32_t, JobBeginning> beginnings_;  // of jobs that have ended
 };
 
 }  // namespace tunelark

@@ -51,7 +51,7 @@ std::string OpenReply::FinalAddress() const {
     return address_;
 }
 
-FetchOutcome OpenReply::ReadBody(int64_t wanted, const ChunkSink& sink, const HaltCheck& halt) {
+FetchOutcome OpenReply::ReadBody(int64_t wanted, const ChunkSink& sink, StopCheck stop) {
     sink_ = &sink;
     wanted_ = wanted;
     CURLcode code = CURLE_OK;
@@ -61,7 +61,9 @@ FetchOutcome OpenReply::ReadBody(int64_t wanted, const ChunkSink& sink, const Ha
         code = curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
     }
     if (code == CURLE_OK && running_ && !refused_) {
-        code = DriveInSlices(multi_, {.stop = halt, .idleLimit = settings_.stallTimeout}).code;
+        code = DriveInSlices(multi_, {.stop = [stop] { return stop.Requested(); },
+                                      .idleLimit = settings_.stallTimeout})
+                   .code;
     }
     sink_ = nullptr;
     running_ = false;  // whatever is left of the reply goes with it

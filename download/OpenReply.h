@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "download/CurlHandle.h"
+#include "download/DownloadReplyHeaders.h"
 #include "download/DownloadTerms.h"
 #include "download/RangeFetch.h"
-#include "download/ReplyHeaders.h"
+#include "download/TransferOptions.h"
 #include "text/Text.h"
 
 namespace tunelark {
@@ -31,7 +31,7 @@ public:
     // failed right after it.
     [[nodiscard]] CURLcode ReadHead(const Text& address, const Text& headerBlock);
 
-    [[nodiscard]] const ReplyHeaders& Headers() const { return headers_; }
+    [[nodiscard]] const DownloadReplyHeaders& Headers() const { return headers_; }
     [[nodiscard]] std::string FinalAddress() const;
     // Whether body bytes may still come (the transfer has not ended).
     [[nodiscard]] bool BodyPending() const { return running_; }
@@ -40,10 +40,9 @@ public:
     [[nodiscard]] std::chrono::steady_clock::duration HeadWait() const { return headWait_; }
 
     // Reads the body on, from its first byte, into the sink (offset 0 is the body's first byte)
-    // until it ends, `wanted` bytes have come, the sink refuses or `halt` says so. A transfer
+    // until it ends, `wanted` bytes have come, the sink refuses or `stop` says so. A transfer
     // that fails or ends before `wanted` bytes is Retry; more than `wanted` bytes is Failed.
-    [[nodiscard]] FetchOutcome ReadBody(int64_t wanted, const ChunkSink& sink,
-                                        const HaltCheck& halt);
+    [[nodiscard]] FetchOutcome ReadBody(int64_t wanted, const ChunkSink& sink, StopCheck stop);
 
 private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
@@ -55,7 +54,7 @@ private:
     bool running_ = false;
     CurlList headerList_;
     std::string address_;
-    ReplyHeaders headers_;
+    DownloadReplyHeaders headers_;
     std::chrono::steady_clock::duration headWait_{};
 
     // While the body is read on.

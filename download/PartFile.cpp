@@ -80,12 +80,31 @@ OrFailure<std::unique_ptr<PartFile>> PartFile::Create(const std::filesystem::pat
         Reason("cannot create " + TemporaryName(target, 0).string(), errorNumber));
 }
 
+std::unique_ptr<PartFile> PartFile::Reopen(const std::filesystem::path& target, int64_t length) {
+    const std::filesystem::path temporary = TemporaryName(target, 0);
+    struct stat existing {};
+    if (stat(temporary.c_str(), &existing) != 0 || existing.st_size != length) return nullptr;
+    int errorNumber = 0;
+    const int fd = OpenLocked(temporary, errorNumber);
+    if (fd < 0) return nullptr;
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || opened.st_size != length) {
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PartFile>(Key(), target, temporary, fd);
+}
+
+std::filesystem::path PartFile::FirstTemporaryName(const std::filesystem::path& target) {
+    return TemporaryName(target, 0);
+}
+
 PartFile::PartFile(Key, std::filesystem::path target, std::filesystem::path temporary, int fd)
     : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
 
 PartFile::~PartFile() {
     if (fd_ < 0) return;
-    if (!committed_) unlink(temporary_.c_str());
+    if (!committed_ && !kept_) unlink(temporary_.c_str());
     close(fd_);
 }
 
@@ -113,8 +132,8 @@ void PartFile::StartWriteBack(int64_t offset, int64_t length) const {
 #endif
 }
 
-void PartFile::FlushWritten() const {
-    fdatasync(fd_);
+bool PartFile::FlushWritten() const {
+    return fdatasync(fd_) == 0;
 }
 
 StepFailure PartFile::Commit() {

@@ -13,8 +13,9 @@ namespace tunelark {
 // The file a job writes: a temporary file beside the target ("<target>.part"), reserved at its
 // full length before any data arrives so that parts can land in any order and a full disk
 // fails at once. Commit flushes it to disk and renames it onto the target; a PartFile that is
-// destroyed uncommitted removes its temporary file, so a failed or stopped job never touches an
-// existing file of the target's name and leaves nothing that looks complete.
+// destroyed uncommitted removes its temporary file unless it was told to Keep it (for a later
+// continuation), so an unfinished job never touches an existing file of the target's name and
+// leaves nothing that looks complete.
 class PartFile final {
     struct Key {
         explicit Key() = default;
@@ -24,6 +25,13 @@ public:
     // The file, or why it cannot be made or reserved.
     [[nodiscard]] static OrFailure<std::unique_ptr<PartFile>> Create(
         const std::filesystem::path& target, int64_t length);
+    // The temporary file an earlier job kept for the target, as it is, when no running job
+    // holds it and it has the length; nullptr otherwise (Create then starts anew).
+    [[nodiscard]] static std::unique_ptr<PartFile> Reopen(const std::filesystem::path& target,
+                                                          int64_t length);
+    // The name of the temporary file a job onto the target starts with.
+    [[nodiscard]] static std::filesystem::path FirstTemporaryName(
+        const std::filesystem::path& target);
     // Use Create; the private key keeps construction inside the class.
     PartFile(Key, std::filesystem::path target, std::filesystem::path temporary, int fd);
     ~PartFile();
@@ -36,9 +44,11 @@ public:
     // Commit's flush finds little left to do. A hint: it may do nothing.
     void StartWriteBack(int64_t offset, int64_t length) const;
     // Waits until what is written so far is on the disk (the device's cache included), so that
-    // Commit's flush has only the rest to wait for. A hint too: Commit reports what fails.
-    void FlushWritten() const;
+    // Commit's flush has only the rest to wait for; false when the flush failed.
+    [[nodiscard]] bool FlushWritten() const;
     [[nodiscard]] StepFailure Commit();
+    // Leaves the temporary file in place when this object goes.
+    void Keep() { kept_ = true; }
 
     [[nodiscard]] const std::filesystem::path& TemporaryPath() const { return temporary_; }
 
@@ -47,6 +57,7 @@ private:
     const std::filesystem::path temporary_;
     int fd_ = -1;
     bool committed_ = false;
+    bool kept_ = false;
 };
 
 }  // namespace tunelark

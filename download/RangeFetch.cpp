@@ -1,7 +1,7 @@
 #include "download/RangeFetch.h"
 
-#include "download/CurlHandle.h"
 #include "download/DownloadHeaders.h"
+#include "download/TransferOptions.h"
 
 namespace tunelark {
 namespace {
@@ -29,6 +29,10 @@ std::string RangeText(int64_t first, int64_t last) {
 
 }  // namespace
 
+bool AddressExpired(int32_t status) {
+    return status == 401 || status == 403 || status == 404 || status == 410;
+}
+
 RangeFetch::RangeFetch(const std::string& address, const DownloadSettings& settings,
                        FetchRange range)
     : address_(address),
@@ -36,13 +40,14 @@ RangeFetch::RangeFetch(const std::string& address, const DownloadSettings& setti
       range_(range),
       wanted_(range.last - range.first + 1) {}
 
-FetchOutcome RangeFetch::Run(CURL* easy, const ChunkSink& sink, const HaltCheck& halt) {
+FetchOutcome RangeFetch::Run(CURL* easy, const ChunkSink& sink, StopCheck stop) {
     sink_ = &sink;
-    halt_ = &halt;
+    stop_ = stop;
     Prepare(easy);
     const bool ranged = range_.nominalLast >= 0;
-    CurlList headers =
-        HeaderList(DownloadHeaders(), ranged ? RangeLine(range_.first, range_.nominalLast) : "");
+    std::string lines = ranged ? RangeLine(range_.first, range_.nominalLast) : "";
+    if (ranged && !range_.ifRange.empty()) lines += "\r\nIf-Range: " + range_.ifRange;
+    CurlList headers = HeaderList(DownloadHeaders() + "\r\n" + lines);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
     const CURLcode code = curl_easy_perform(easy);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
@@ -68,7 +73,7 @@ size_t RangeFetch::OnBody(char* data, size_t size, size_t count, void* self) {
 
 int RangeFetch::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* fetch = static_cast<RangeFetch*>(self);
-    fetch->halted_ = fetch->halted_ || (*fetch->halt_)();
+    fetch->halted_ = fetch->halted_ || fetch->stop_.Requested();
     return fetch->halted_ ? 1 : 0;
 }
 
@@ -143,7 +148,7 @@ FetchOutcome RangeFetch::Outcome(CURLcode code) {
 }
 
 FetchOutcome RangeFetch::End(FetchEnd end, std::string reason) const {
-    return FetchOutcome{end, written_, std::move(reason)};
+    return FetchOutcome{end, written_, std::move(reason), headers_.Status()};
 }
 
 }  // namespace tunelark

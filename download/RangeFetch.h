@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "download/DownloadReplyHeaders.h"
 #include "download/DownloadTerms.h"
-#include "download/ReplyHeaders.h"
+#include "download/StopCheck.h"
 
 namespace tunelark {
 
@@ -20,6 +21,9 @@ struct FetchRange {
     // the whole file in a 200 reply.
     int64_t nominalLast = -1;
     int64_t total = 0;  // the file's length
+    // Sent as If-Range with a ranged request when not empty: a file changed since then
+    // answers 200 with the whole new file instead.
+    std::string ifRange;
 };
 
 enum class FetchEnd {
@@ -34,12 +38,15 @@ struct FetchOutcome {
     FetchEnd end = FetchEnd::Failed;
     int64_t written = 0;  // bytes delivered to the sink by this transfer
     std::string reason;
+    int32_t status = 0;  // the reply's HTTP status; 0 when none came
 };
+
+// An HTTP status that says the address no longer leads to the file (signed addresses expire):
+// a fresh address may.
+[[nodiscard]] bool AddressExpired(int32_t status);
 
 // Takes the bytes of a transfer, in order, at their file offset. False ends the transfer.
 using ChunkSink = std::function<bool(int64_t offset, const char* data, size_t size)>;
-// Polled while the transfer waits for the network: true ends it.
-using HaltCheck = std::function<bool()>;
 
 // One GET of a byte range over a reused easy handle. The reply is checked before its first
 // byte is delivered: nothing of a reply that is not exactly the range asked for reaches the sink.
@@ -49,7 +56,8 @@ public:
     RangeFetch(const RangeFetch&) = delete;
     RangeFetch& operator=(const RangeFetch&) = delete;
 
-    [[nodiscard]] FetchOutcome Run(CURL* easy, const ChunkSink& sink, const HaltCheck& halt);
+    // `stop` is polled while the transfer waits for the network: a stop ends it.
+    [[nodiscard]] FetchOutcome Run(CURL* easy, const ChunkSink& sink, StopCheck stop);
 
 private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
@@ -66,9 +74,9 @@ private:
     const DownloadSettings& settings_;
     const FetchRange range_;
     const int64_t wanted_;
-    ReplyHeaders headers_;
+    DownloadReplyHeaders headers_;
     const ChunkSink* sink_ = nullptr;
-    const HaltCheck* halt_ = nullptr;
+    StopCheck stop_;
     int64_t written_ = 0;
     bool checked_ = false;
     bool halted_ = false;

@@ -4,15 +4,16 @@
 
 namespace tunelark {
 
-std::unique_ptr<WriteBehind> WriteBehind::Start(const PartFile& file) {
+std::unique_ptr<WriteBehind> WriteBehind::Start(const PartFile& file, DurableParts durable) {
     try {
-        return std::make_unique<WriteBehind>(file);
+        return std::make_unique<WriteBehind>(file, std::move(durable));
     } catch (const std::system_error&) {
         return nullptr;
     }
 }
 
-WriteBehind::WriteBehind(const PartFile& file) : file_(file) {
+WriteBehind::WriteBehind(const PartFile& file, DurableParts durable)
+    : file_(file), durable_(std::move(durable)) {
     thread_ = std::thread(&WriteBehind::Run, this);
 }
 
@@ -34,7 +35,6 @@ void WriteBehind::Add(int64_t offset, int64_t length) {
 }
 
 void WriteBehind::Run() {
-    int64_t unflushed = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
         pending_.wait(lock, [this] { return stopping_ || !ranges_.empty(); });
@@ -44,14 +44,9 @@ void WriteBehind::Run() {
         std::deque<std::pair<int64_t, int64_t>> ranges;
         ranges.swap(ranges_);
         lock.unlock();
-        for (const auto& [offset, length] : ranges) {
-            file_.StartWriteBack(offset, length);
-            unflushed += length;
-        }
-        if (unflushed >= kFlushEvery) {
-            file_.FlushWritten();
-            unflushed = 0;
-        }
+        for (const auto& [offset, length] : ranges) file_.StartWriteBack(offset, length);
+        const std::function<void()> claim = durable_ ? durable_() : nullptr;
+        if (file_.FlushWritten() && claim) claim();
         lock.lock();
     }
 }

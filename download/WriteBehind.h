@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -13,18 +14,23 @@
 
 namespace tunelark {
 
+// Asked just before a flush: returns what to do once the flush is over, with what was written
+// before it now on disk (a job notes which parts were whole, then claims them in its record).
+using DurableParts = std::function<std::function<void()>()>;
+
 // Starts the disk writes of finished ranges of a file on a thread of its own: asking the system
-// to write back can wait on a busy disk, and the threads receiving data should not. Once the
-// ranges started reach kFlushEvery bytes it also waits until the disk holds them: a flush
-// costs about as much per byte not yet flushed (a virtual disk's cache is emptied only then),
-// so the final flush would otherwise wait for the whole file at once. The ranges overlap (a
-// part and the one before it), so that is about once per part; a flush that takes long only
-// makes the next one cover more.
+// to write back can wait on a busy disk, and the threads receiving data should not. A range is
+// added as a part ends, and after each batch of them it also waits until the disk holds what
+// was written: a flush costs about as much per byte not yet flushed (a virtual disk's cache is
+// emptied only then), so the final flush would otherwise wait for the whole file at once; and a
+// part is durable, and may be claimed, only then. That is about once per part; a flush that
+// takes long only makes the next one cover more.
 class WriteBehind final {
 public:
     // nullptr when no thread can be made (the writes then simply happen at the final flush).
-    [[nodiscard]] static std::unique_ptr<WriteBehind> Start(const PartFile& file);
-    explicit WriteBehind(const PartFile& file);
+    [[nodiscard]] static std::unique_ptr<WriteBehind> Start(const PartFile& file,
+                                                            DurableParts durable = {});
+    WriteBehind(const PartFile& file, DurableParts durable);
     // Lets the pending ranges go and joins the thread.
     ~WriteBehind();
     WriteBehind(const WriteBehind&) = delete;
@@ -35,9 +41,8 @@ public:
 private:
     void Run();
 
-    static constexpr int64_t kFlushEvery = 2 * kPartSize;
-
     const PartFile& file_;
+    const DurableParts durable_;
     std::mutex mutex_;
     std::condition_variable pending_;
     std::deque<std::pair<int64_t, int64_t>> ranges_;

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "catalog/FileNames.h"
-#include "download/FileNames.h"
+#include "catalog/CatalogFileNames.h"
+#include "download/SafeFileNames.h"
 #include "fuzz/FuzzSupport.h"
 #include "text/CodePage.h"
 

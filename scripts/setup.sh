@@ -8,7 +8,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libmpv-dev libcurl4-openssl-dev libicu-dev libpcre2-dev
     libcpp-httplib-dev libgtest-dev
-    libtag1-dev
+    libtag1-dev libsqlite3-dev
     # run: CJK glyphs for the window's texts, media for the stand-in catalogue
     fonts-wqy-microhei ffmpeg libgl1-mesa-dri
     # tests: a real X server and a window manager for the window smoke tests, clang for fuzzing

@@ -1,6 +1,9 @@
 #include "standin/MediaResponder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -20,6 +23,7 @@ public:
                 std::optional<int64_t> rate, StopSignal& stop)
         : stream_(media.file, std::ios::binary),
           liveDrop_(media.liveDrop),
+          version_(static_cast<char>(media.version)),
           first_(first),
           available_(available),
           rate_(rate),
@@ -38,6 +42,7 @@ public:
         buffer_.resize(static_cast<std::size_t>(count));
         stream_.seekg(first_ + offset);
         if (!stream_.read(buffer_.data(), count)) return false;
+        for (char& byte : buffer_) byte = static_cast<char>(byte ^ version_);
         if (rate_ && !stop_.SleepFor(std::chrono::milliseconds(1000 * count / *rate_))) {
             return false;
         }
@@ -49,12 +54,36 @@ public:
 private:
     std::ifstream stream_;
     std::function<std::optional<int64_t>()> liveDrop_;
+    char version_;
     int64_t first_;
     int64_t available_;
     std::optional<int64_t> rate_;
     StopSignal& stop_;
     std::vector<char> buffer_;
 };
+
+// The file's validators: its size, modification time and version as a strong ETag, and that
+// time (plus the version in seconds) as the Last-Modified date.
+struct FileValidators {
+    std::string etag;
+    std::string lastModified;
+};
+
+FileValidators ValidatorsOf(const std::filesystem::path& file, int64_t size, int version) {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(file, error);
+    const auto since = std::chrono::file_clock::to_sys(written).time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count() + version;
+    char etag[64];
+    std::snprintf(etag, sizeof etag, "\"%llx-%llx-%d\"", static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(since.count()), version);
+    char date[64];
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    gmtime_r(&time, &utc);
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    return {etag, date};
+}
 
 void AnswerUnsatisfiable(httplib::Response& response, int64_t size) {
     response.status = 416;
@@ -72,10 +101,17 @@ void ServeMedia(const httplib::Request& request, httplib::Response& response,
         response.status = 500;
         return;
     }
-    const RangeAnswer range = faults.ignoreRange
+    const FileValidators validators = ValidatorsOf(media.file, size, media.version);
+    // A range is only for the file the client's validator names; another gets the whole file.
+    const std::string ifRange = request.get_header_value("If-Range");
+    const bool sameFile =
+        ifRange.empty() || ifRange == validators.etag || ifRange == validators.lastModified;
+    const RangeAnswer range = faults.ignoreRange || !sameFile
                                   ? ResolveRange("", size)
                                   : ResolveRange(request.get_header_value("Range"), size);
     response.set_header("Accept-Ranges", "bytes");
+    response.set_header("ETag", validators.etag);
+    response.set_header("Last-Modified", validators.lastModified);
     response.set_header("Content-Location", media.location);
     if (range.kind == RangeAnswer::Kind::kUnsatisfiable) return AnswerUnsatisfiable(response, size);
     response.status = range.kind == RangeAnswer::Kind::kPart ? 206 : 200;

@@ -21,6 +21,9 @@ struct MediaReply {
     // The server-wide drop switch, read again before each piece: a drop set while a reply is
     // under way cuts that reply too (at once for drop=0).
     std::function<std::optional<int64_t>()> liveDrop;
+    // Not 0: every byte of the file is changed by it, and so are its validators (a file
+    // replaced on the server).
+    int version = 0;
 };
 
 // Answers with the file, or the part of it that the Range header asks for (206 with

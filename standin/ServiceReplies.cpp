@@ -51,22 +51,24 @@ std::string MusicSearchReply(const std::vector<const Song*>& songs, std::string_
            records + "]};" + std::string(callback) + "(jsondata);}catch(e){jsonError(e)}";
 }
 
-std::string SongAddressReply(const Song* song, std::string_view base, std::string_view callback) {
+std::string SongAddressReply(const Song* song, std::string_view base, std::string_view callback,
+                             std::string_view query) {
     if (!song) return NotFound(callback);
     return std::string(callback) + "({\"code\":200,\"msg\":\"success\",\"data\":{\"kwId\":\"" +
            song->id + "\",\"name\":\"" + JsonEscape(PlainTitle(song->title)) + "\",\"artist\":\"" +
            JsonEscape(song->artist) + "\",\"hcVideoUrl\":\"" + std::string(base) +
-           SongMediaPath(*song) + "\",\"format\":\"mp3\"}})";
+           SongMediaPath(*song) + std::string(query) + "\",\"format\":\"mp3\"}})";
 }
 
-std::string MvAddressReply(const Mv* mv, std::string_view base, std::string_view callback) {
+std::string MvAddressReply(const Mv* mv, std::string_view base, std::string_view callback,
+                           std::string_view query) {
     if (!mv) return NotFound(callback);
     std::string fields;
     for (const QualityField& quality : kQualityFields) {
         for (const std::string& label : mv->qualities) {
             if (label != quality.label) continue;
             fields += ",\"" + std::string(quality.field) + "\":\"" + std::string(base) +
-                      MvMediaPath(*mv, label) + "\"";
+                      MvMediaPath(*mv, label) + std::string(query) + "\"";
         }
     }
     return std::string(callback) + "({\"code\":200,\"msg\":\"success\",\"data\":{\"videoId\":\"" +

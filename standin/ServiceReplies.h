@@ -19,13 +19,14 @@ namespace tunelark::standin {
                                            std::string_view callback);
 
 // The song address service's script reply; the media address follows ,"hcVideoUrl":" up to the
-// next quote. An unknown song (nullptr) is answered without the field.
+// next quote. An unknown song (nullptr) is answered without the field. `query` (with its "?",
+// or empty) follows the media path, as a signature does.
 [[nodiscard]] std::string SongAddressReply(const Song* song, std::string_view base,
-                                           std::string_view callback);
+                                           std::string_view callback, std::string_view query = {});
 
 // The MV address service's script reply: one field per quality the MV has (hcVideoUrl 432p,
 // hdVideoUrl 540p, heVideoUrl 720p, shVideoUrl 1080p). An unknown MV has none.
 [[nodiscard]] std::string MvAddressReply(const Mv* mv, std::string_view base,
-                                         std::string_view callback);
+                                         std::string_view callback, std::string_view query = {});
 
 }  // namespace tunelark::standin

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string_view>
 
@@ -34,6 +35,20 @@ void SendPage(httplib::Response& response, const FaultSwitches& faults,
     response.set_content(EncodePage(utf8, charset).value_or(utf8), "text/html; charset=" + charset);
 }
 
+int64_t NowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A small count (0 to 999,999) of a control switch; nullopt for anything else.
+std::optional<int64_t> ParseCount(const std::string& text) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != text.npos) {
+        return std::nullopt;
+    }
+    return std::stoll(text);
+}
+
 }  // namespace
 
 void StandInServer::AddServiceRoutes() {
@@ -55,12 +70,14 @@ void StandInServer::AddServiceRoutes() {
     Get(R"(/tool/song/ajax/api\.php)", [this](const auto& request, auto& response, const auto&) {
         const Song* song = SongById(request.get_param_value("kwId"));
         const std::string callback = CallbackName(request.get_param_value("callback"), "callback");
-        response.set_content(SongAddressReply(song, Base(request), callback), kScriptType);
+        response.set_content(SongAddressReply(song, Base(request), callback, IssuedQuery()),
+                             kScriptType);
     });
     Get(R"(/tool/jiexi/ajax/ajax\.php)", [this](const auto& request, auto& response, const auto&) {
         const Mv* mv = MvById(request.get_param_value("videoId"));
         const std::string callback = CallbackName(request.get_param_value("callback"), "callback");
-        response.set_content(MvAddressReply(mv, Base(request), callback), kScriptType);
+        response.set_content(MvAddressReply(mv, Base(request), callback, IssuedQuery()),
+                             kScriptType);
     });
     Get(R"(/software/music/music\.php)", [this](const auto& request, auto& response, const auto&) {
         const std::string version =
@@ -121,9 +138,40 @@ void StandInServer::ServeFile(const httplib::Request& request, httplib::Response
         response.set_content("stand-in: no such media\n", "text/plain");
         return;
     }
+    int version = 0;
+    {
+        std::lock_guard lock(settingsMutex_);
+        mediaLog_.push_back(request.target + "\t" + request.get_header_value("Range") + "\t" +
+                            request.get_header_value("If-Range"));
+        version = mediaVersion_;
+    }
+    if (Expired(request)) {
+        response.status = 403;
+        response.set_content("stand-in: this address has expired\n", "text/plain");
+        return;
+    }
     ServeMedia(request, response,
-               {*file, type, request.path, [this] { return MediaFaults().dropAfter; }}, faults,
-               stop_);
+               {*file, type, request.path, [this] { return MediaFaults().dropAfter; }, version},
+               faults, stop_);
+}
+
+// "?issued=<ms>" when handed-out addresses expire, so that each resolve hands out another
+// address, as signed ones are; "" otherwise.
+std::string StandInServer::IssuedQuery() const {
+    std::lock_guard lock(settingsMutex_);
+    if (expireAfterSeconds_ <= 0) return {};
+    return "?issued=" + std::to_string(NowMillis());
+}
+
+// An address handed out with an issue time longer ago than the expiry allows.
+bool StandInServer::Expired(const httplib::Request& request) const {
+    std::lock_guard lock(settingsMutex_);
+    const std::string issued = request.get_param_value("issued");
+    if (expireAfterSeconds_ <= 0 || issued.empty() || issued.size() > 15 ||
+        issued.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    return NowMillis() - std::stoll(issued) > expireAfterSeconds_ * 1000;
 }
 
 void StandInServer::AddControlRoutes() {
@@ -131,6 +179,23 @@ void StandInServer::AddControlRoutes() {
         std::lock_guard lock(settingsMutex_);
         mediaFaults_ = ParseFaultSwitches(ParametersOf(request));
         response.set_content("ok\n", "text/plain");
+    });
+    server_.Get("/control/expire-after", [this](const auto& request, auto& response) {
+        std::lock_guard lock(settingsMutex_);
+        expireAfterSeconds_ = ParseCount(request.get_param_value("seconds")).value_or(0);
+        response.set_content("ok\n", "text/plain");
+    });
+    server_.Get("/control/media-version", [this](const auto& request, auto& response) {
+        std::lock_guard lock(settingsMutex_);
+        mediaVersion_ = static_cast<int>(ParseCount(request.get_param_value("value")).value_or(0));
+        response.set_content("ok\n", "text/plain");
+    });
+    server_.Get("/control/media-log", [this](const auto&, auto& response) {
+        std::string lines;
+        std::lock_guard lock(settingsMutex_);
+        for (const std::string& line : mediaLog_) lines += line + "\n";
+        mediaLog_.clear();
+        response.set_content(lines, "text/plain");
     });
     server_.Get("/control/update-version", [this](const auto& request, auto& response) {
         std::lock_guard lock(settingsMutex_);

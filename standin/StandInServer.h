@@ -38,6 +38,13 @@ struct StandInOptions {
 //   /software/music/download.html          where the update document points
 //   /media/song/ID.mp3, /media/mv/ID/QUALITY.mp4         the media
 //   /control/media-faults?SWITCHES         fault switches for every media reply (none: clear)
+//   /control/expire-after?seconds=N        the address services hand out addresses that answer
+//                                          403 once N seconds old (0: never; the default)
+//   /control/media-version?value=N         every media file's bytes and validators change with
+//                                          N (0: the files as made; the default)
+//   /control/media-log                     the media requests since the last call, one
+//                                          "TARGET<TAB>RANGE<TAB>IF-RANGE" a line
+// Media replies carry an ETag and a Last-Modified date and honour If-Range.
 //   /control/update-version?value=V        the version the update document names
 // Every request also takes the fault switches of FaultSwitches.h as query parameters.
 class StandInServer final {
@@ -74,6 +81,8 @@ private:
     [[nodiscard]] std::string Base(const httplib::Request& request) const;
     [[nodiscard]] FaultSwitches MediaFaults() const;
     [[nodiscard]] std::string UpdateVersion() const;
+    [[nodiscard]] std::string IssuedQuery() const;
+    [[nodiscard]] bool Expired(const httplib::Request& request) const;
 
     StandInOptions options_;
     int port_ = 0;
@@ -83,6 +92,9 @@ private:
     mutable std::mutex settingsMutex_;
     FaultSwitches mediaFaults_;
     std::string updateVersion_;
+    int64_t expireAfterSeconds_ = 0;
+    int mediaVersion_ = 0;
+    std::vector<std::string> mediaLog_;
 };
 
 }  // namespace tunelark::standin

@@ -19,6 +19,8 @@
 namespace tunelark {
 namespace {
 
+using test::WaitUntil;
+
 using namespace std::chrono_literals;
 
 // Far below the request's own time-out.

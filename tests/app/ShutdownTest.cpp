@@ -48,7 +48,7 @@ TEST(Shutdown, StopsASearchAndADownloadInTimeWhileTheyStillWrite) {
     auto state = std::make_unique<ProcessState>();
     NoWindow window;
     auto catalog = std::make_unique<CatalogCommandSet>(state->results, state->qualities, window,
-                                                       state->workers);
+                                                       state->workers, state->downloads);
 
     // A song row whose address is already known, selected and downloaded.
     const int32_t row = state->results.Append("1");
@@ -65,7 +65,9 @@ TEST(Shutdown, StopsASearchAndADownloadInTimeWhileTheyStillWrite) {
             std::this_thread::sleep_for(1ms);
         }
     }));
-    for (int i = 0; i < 100 && state->results.Cell(row, 5).empty(); ++i) {
+    // "排队中" until the queue starts it, then "下载中" and the percentage.
+    for (int i = 0; i < 100 && GbkToUtf8(state->results.Cell(row, 5)).rfind("下载中", 0) != 0;
+         ++i) {
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(GbkToUtf8(state->results.Cell(row, 5)).rfind("下载中", 0), 0u);

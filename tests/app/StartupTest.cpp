@@ -46,7 +46,7 @@ protected:
     QTemporaryDir drive_;
     test::LoopbackServer server_;
     ProcessState state_;
-    MainWindow window_{state_.results, state_.qualities};
+    MainWindow window_{state_.results, state_.qualities, state_.downloads};
     test::RecordingUi ui_;
     std::atomic<int> updateFetches_{0};
     UpdateFlow update_{ui_, state_.workers, [] {},

@@ -36,7 +36,9 @@ protected:
     QTemporaryDir drive_;
     RowStore results_{SongColumn::kCount};
     RowStore qualities_{MvQualityColumn::kCount};
-    MainWindow window_{results_, qualities_};
+    std::unique_ptr<DownloadStore> list_ = DownloadStore::InMemory();
+    DownloadQueue downloads_{*list_, 3};
+    MainWindow window_{results_, qualities_, downloads_};
     test::RecordingUi ui_;
     test::RecordingCatalog catalog_;
     WindowCommands commands_{window_, ui_, catalog_};

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,8 +27,10 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// Long enough that no slow download can end while the test runs (about 40 s each).
+// Long enough that no slow download can end while the test runs (about 40 s each), though its
+// first parts come at once so that the close finds them on disk.
 constexpr size_t kSlowSize = 8 << 20;
+constexpr size_t kSlowFrom = (1 << 20) + (1 << 18);
 constexpr size_t kQuickSize = 300'000;
 // The program's own grace for its workers at exit.
 constexpr auto kWorkerGrace = 3s;
@@ -46,6 +49,17 @@ test::SilentAddressServices& Silent() {
 std::string QuickBytes() {
     std::string bytes(kQuickSize, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 % 251);
+    return bytes;
+}
+
+// The slow files' byte at each offset.
+char SlowByte(size_t offset) {
+    return static_cast<char>(offset * 7 % 251);
+}
+
+std::string SlowBytes() {
+    std::string bytes(kSlowSize, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = SlowByte(i);
     return bytes;
 }
 
@@ -70,23 +84,36 @@ class WindowExit : public testing::Test {
 protected:
     WindowExit() {
         setenv("TUNELARK_DRIVE_ROOT", drive_.path().toUtf8().constData(), 1);
+        // All six downloads of the first test run at once.
+        setenv("TUNELARK_MAX_ACTIVE", "8", 1);
         server_.Routes().Get("/probe", [](const httplib::Request&, httplib::Response& reply) {
             reply.set_content("ok", "text/plain");
         });
         server_.Routes().Get("/quick.mp3", [](const httplib::Request&, httplib::Response& reply) {
             reply.set_content(QuickBytes(), "audio/mpeg");
         });
-        server_.Routes().Get(R"(/slow/.+)", [](const httplib::Request&, httplib::Response& reply) {
-            reply.set_content_provider(kSlowSize, "application/octet-stream",
-                                       [](size_t, size_t length, httplib::DataSink& sink) {
-                                           std::this_thread::sleep_for(20ms);
-                                           const std::string chunk(std::min<size_t>(length, 4096),
-                                                                   's');
-                                           return sink.write(chunk.data(), chunk.size());
-                                       });
-        });
+        server_.Routes().Get(R"(/slow/.+)",
+                             [this](const httplib::Request&, httplib::Response& reply) {
+                                 reply.set_header("ETag", "\"slow\"");
+                                 reply.set_content_provider(
+                                     kSlowSize, "application/octet-stream",
+                                     [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         if (offset >= kSlowFrom && slow_)
+                                             std::this_thread::sleep_for(20ms);
+                                         std::string chunk(std::min<size_t>(length, 4096), '\0');
+                                         for (size_t i = 0; i < chunk.size(); ++i)
+                                             chunk[i] = SlowByte(offset + i);
+                                         slowSent_ += static_cast<int64_t>(chunk.size());
+                                         return sink.write(chunk.data(), chunk.size());
+                                     });
+                             });
         server_.Start();
         setenv("TUNELARK_MV_BASE", Silent().Base().c_str(), 1);
+        OpenWindow();
+    }
+
+    // The program's start: its parts, the update check, the start-up checks.
+    void OpenWindow() {
         parts_ = std::make_unique<WindowParts>(ui_);
         update_ = std::make_unique<UpdateFlow>(
             ui_, State().workers, [] { QCoreApplication::exit(1); },
@@ -168,6 +195,8 @@ protected:
     std::unique_ptr<WindowParts> parts_;
     std::unique_ptr<UpdateFlow> update_;
     std::unique_ptr<Startup> startup_;
+    std::atomic<bool> slow_{true};
+    std::atomic<int64_t> slowSent_{0};
 };
 
 TEST_F(WindowExit, ClosingTheWindowWhileSongsAndMvsDownloadEndsCleanly) {
@@ -203,24 +232,61 @@ TEST_F(WindowExit, ClosingTheWindowWhileSongsAndMvsDownloadEndsCleanly) {
         20'000))
         << "the downloads did not all get under way";
     EXPECT_EQ(ui_.messages.size(), 0u);
+    // Their first part is on disk and claimed.
+    const auto records = [this] {
+        size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(Folder())) {
+            count += entry.path().filename().string().ends_with(".part.record") ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return records() == slowSongs.size() + slowMvs.size(); }, 20'000));
 
     EXPECT_EQ(CloseWindow(), 0);
     EXPECT_FALSE(Window().isVisible());
 
     const auto start = std::chrono::steady_clock::now();
+    const DownloadStore::Opened list = DownloadStore::Open(DownloadStore::DefaultFile());
     Exit();
     EXPECT_LT(std::chrono::steady_clock::now() - start, kExitBound);
 
-    // Only the finished song and the untouched earlier file: no unfinished download under its
-    // final name, and no temporary file left behind.
+    // The finished song and the untouched earlier file; no unfinished download under its final
+    // name, but each kept beside it (its temporary file and part record) for the next start.
     const std::map<std::string, std::string> expected = {{"歌手二《凉凉》.MP3", "an earlier song"},
                                                          {"歌手四《凉凉》.MP3", QuickBytes()}};
     const auto found = FolderContents(Folder());
-    EXPECT_EQ(found.size(), expected.size());
+    EXPECT_EQ(found.size(), expected.size() + 2 * (slowSongs.size() + slowMvs.size()));
     for (const auto& [name, bytes] : found) {
         const auto wanted = expected.find(name);
-        EXPECT_TRUE(wanted != expected.end() && wanted->second == bytes) << name;
+        const bool kept = name.ends_with(".part") || name.ends_with(".part.record");
+        EXPECT_TRUE(kept || (wanted != expected.end() && wanted->second == bytes)) << name;
     }
+    int open = 0;
+    for (const DownloadEntry& entry : list.store->All()) {
+        if (!IsOpen(entry.state)) continue;
+        ++open;
+        EXPECT_EQ(entry.owner.pid, 0) << "the closed window holds it no more";
+    }
+    EXPECT_EQ(open, 5);
+
+    // Started again, 立即下载 on the same row continues from the kept bytes.
+    slow_ = false;
+    const int64_t sentBefore = slowSent_;
+    OpenWindow();
+    ASSERT_TRUE(startup_->OnWindowCreated());
+    Window().show();
+    Main().keyword->setText("凉凉");
+    const int32_t again = AddSong("歌手一", "/slow/1.mp3");
+    Pick(Main().results, again, Main().downloadSong);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Shown(Main().results, again, SongColumn::kStatus) == "下载完成"; }, 20'000));
+    EXPECT_TRUE(ReadAll(Folder() / "歌手一《凉凉》.MP3") == SlowBytes());
+    // The probe's one byte and the parts not kept: the kept part was not asked for again.
+    EXPECT_LE(slowSent_ - sentBefore, static_cast<int64_t>(kSlowSize - (1 << 20) + 1));
+    EXPECT_FALSE(fs::exists(Folder() / "歌手一《凉凉》.MP3.part.record"));
+    EXPECT_EQ(CloseWindow(), 0);
+    Exit();
 }
 
 // "在线试听" and "解析下载地址" wait on a worker: the window stays usable meanwhile, and its close

@@ -68,7 +68,9 @@ protected:
 
     RowStore results_{SongColumn::kCount};
     RowStore qualities_{MvQualityColumn::kCount};
-    MainWindow window_{results_, qualities_};
+    std::unique_ptr<DownloadStore> list_ = DownloadStore::InMemory();
+    DownloadQueue downloads_{*list_, 3};
+    MainWindow window_{results_, qualities_, downloads_};
 };
 
 TEST_F(WindowLayoutTest, TitlePlaceAndPages) {
@@ -80,10 +82,11 @@ TEST_F(WindowLayoutTest, TitlePlaceAndPages) {
     // The tab control fills the inside of the window.
     EXPECT_EQ(window_.rect(), tabs.geometry());
     EXPECT_EQ(tabs.cursor().shape(), Qt::PointingHandCursor);
-    ASSERT_EQ(tabs.Headers().count(), 3);
+    ASSERT_EQ(tabs.Headers().count(), 4);
     EXPECT_EQ(tabs.Headers().tabText(0), "主面板");
     EXPECT_EQ(tabs.Headers().tabText(1), "MV在线");
     EXPECT_EQ(tabs.Headers().tabText(2), "关于软件");
+    EXPECT_EQ(tabs.Headers().tabText(3), "下载管理");
     EXPECT_EQ(tabs.CurrentPage(), 0);
     EXPECT_EQ(tabs.Page(0)->objectName(), "主面板");
 }

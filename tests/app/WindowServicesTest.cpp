@@ -33,7 +33,7 @@ TEST(WindowServices, TheStartingPlayerPausesTheOtherSoTwoNeverSoundAtOnce) {
     ASSERT_TRUE(media.Ready()) << media.Problem();
     ProcessState state;
     NoDialogs ui;
-    MainWindow window(state.results, state.qualities);
+    MainWindow window(state.results, state.qualities, state.downloads);
     WindowServices services(window, state, ui);
     (void)state.mvPlayer.Create(window.Mv().mvPlayer, 1, 9, 485, 240);
     (void)state.songPlayer.Create(window.Main().songPlayer, 2, 8, 245, 104);

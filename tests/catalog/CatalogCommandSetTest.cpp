@@ -9,6 +9,7 @@
 #include "ReplayServer.h"
 #include "TestTexts.h"
 #include "catalog/CatalogCommandSet.h"
+#include "catalog/ListHooks.h"
 #include "catalog/RowStatus.h"
 #include "catalog/Rows.h"
 #include "platform/RowStore.h"
@@ -60,7 +61,9 @@ protected:
     RowStore qualities_{MvQualityColumn::kCount};
     RecordingWindow window_;
     WorkerThreads workers_;
-    CatalogCommandSet commands_{results_, qualities_, window_, workers_, Config()};
+    std::unique_ptr<DownloadStore> list_ = DownloadStore::InMemory();
+    DownloadQueue downloads_{*list_, 3, CatalogDownloadHooks(Config(), true)};
+    CatalogCommandSet commands_{results_, qualities_, window_, workers_, downloads_, Config()};
 
     void TearDown() override { ASSERT_TRUE(workers_.StopAndJoin(std::chrono::seconds(10))); }
 };
@@ -201,10 +204,58 @@ TEST_F(CatalogCommandSetTest, ClosingEndsWorkersThatWaitOnASilentServer) {
     ASSERT_TRUE(server_.WaitForRequests(3));
     EXPECT_TRUE(workers_.StopAndJoin(std::chrono::seconds(5)));
     EXPECT_EQ(results_.RowCount(), 2) << "the cancelled search added no rows";
-    for (const int32_t row : {unresolved, resolved}) {
-        EXPECT_EQ(results_.Cell(row, SongColumn::kStatus), kDownloadFailedText);
+    EXPECT_EQ(results_.Cell(unresolved, SongColumn::kStatus), kDownloadFailedText);
+    // The resolved song waits in the queue on the silent server; the close stops it at once
+    // and leaves it listed, to go on at the next start.
+    const auto start = std::chrono::steady_clock::now();
+    downloads_.StopAll();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    ASSERT_EQ(list_->All().size(), 1u);
+    EXPECT_TRUE(IsOpen(list_->All().front().state));
+    EXPECT_FALSE(std::filesystem::exists(folder / "《凉凉》.MP3"));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace tunelark
+
+namespace tunelark {
+namespace {
+
+// "立即下载" on thirty rows: three run, the others wait in line, each row showing its own state;
+// once the server answers, every one ends in its own row.
+TEST_F(CatalogCommandSetTest, ThirtyDownloadsRunThreeAtATime) {
+    constexpr int32_t kRows = 30;
+    const auto folder = test::PrivateTempPath("command-set-thirty");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    server_.Reply("/media/s.mp3", std::string(5000, 'm'), /*held=*/true, "audio/mpeg");
+    for (int32_t i = 0; i < kRows; ++i) {
+        const int32_t row = results_.Append(std::to_string(i + 1));
+        results_.SetCell(row, SongColumn::kArtist, "artist" + std::to_string(i));
+        results_.SetCell(row, SongColumn::kAddress, server_.Base() + "/media/s.mp3");
+        results_.SetSelectedRow(row);
+        commands_.DownloadSong({Gbk("凉凉"), folder.string()});
     }
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    const auto queued = [this] {
+        int32_t count = 0;
+        for (int32_t row = 0; row < kRows; ++row) {
+            count += results_.Cell(row, SongColumn::kStatus) == StateText(DownloadState::Queued);
+        }
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return server_.RequestsTo("/media/s.mp3").size() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return queued() == kRows - 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(server_.RequestsTo("/media/s.mp3").size(), 3u) << "no fourth one meanwhile";
+    server_.Release();
+    ASSERT_TRUE(WaitFor([&] {
+        for (int32_t row = 0; row < kRows; ++row) {
+            if (results_.Cell(row, SongColumn::kStatus) != kDownloadDoneText) return false;
+        }
+        return true;
+    }));
+    EXPECT_EQ(list_->All().size(), static_cast<size_t>(kRows));
     std::filesystem::remove_all(folder);
 }
 

@@ -34,7 +34,7 @@ protected:
     void TearDown() override { fs::remove_all(folder_); }
 
     DownloadTarget Target(JobEnd& end) {
-        return {folder_.string(), Gbk("凉凉"), &downloader_, &progress_, end.Observer()};
+        return {folder_.string(), Gbk("凉凉"), &queue_, &progress_, end.Observer()};
     }
     TakenRow SongRow(const Text& artist, const Text& address) {
         const int32_t row = results_.Append("1");
@@ -55,7 +55,10 @@ protected:
     RowStore results_{SongColumn::kCount};
     RowStore qualities_{MvQualityColumn::kCount};
     RowProgress progress_{results_, SongColumn::kStatus};
-    MultiPartDownloader downloader_;
+    RowProgress mvProgress_{qualities_, MvQualityColumn::kStatus};
+    std::unique_ptr<DownloadStore> list_ = DownloadStore::InMemory();
+    // After the progress writers, so that it goes first: its jobs report into them.
+    DownloadQueue queue_{*list_, 3};
 };
 
 TEST_F(DownloadCommands, SongIsSavedUnderArtistAndKeywordWithProgressToTheEnd) {
@@ -97,47 +100,14 @@ TEST_F(DownloadCommands, HostileNamesFromASearchReplyStayInsideTheFolder) {
 TEST_F(DownloadCommands, AFailedStartSaysSoAndForgetsTheAddress) {
     JobEnd end;
     const TakenRow row = SongRow("A", server_.Base() + "/media/missing.mp3");
-    EXPECT_EQ(StartSongDownload(results_, row, Target(end)), -1);
+    const int64_t id = StartSongDownload(results_, row, Target(end));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(end.Wait(), kReportFailed);
+    queue_.WaitUntilIdle();
+    EXPECT_EQ(list_->Find(id)->state, DownloadState::Failed);
     EXPECT_EQ(results_.Cell(0, SongColumn::kStatus), Gbk("下载失败，请重试！"));
     EXPECT_EQ(results_.Cell(0, SongColumn::kAddress), "") << "the next attempt resolves afresh";
     EXPECT_TRUE(Files().empty());
-}
-
-// Records what the downloads as a whole tell.
-struct EndsWatch final : DownloadWatch {
-    void DownloadEnded(const Text& file, bool ok, const Text& reason) override {
-        ends.push_back({file, ok, reason});
-    }
-    void OverallProgress(double, int32_t running) override { runs.push_back(running); }
-    struct End {
-        Text file;
-        bool ok;
-        Text reason;
-    };
-    std::vector<End> ends;
-    std::vector<int32_t> runs;
-};
-
-TEST_F(DownloadCommands, TheTallyFollowsEachDownloadFromItsStartToItsEnd) {
-    EndsWatch watch;
-    DownloadTally tally(watch);
-    JobEnd end;
-    DownloadTarget target = Target(end);
-    target.tally = &tally;
-    ASSERT_GT(StartSongDownload(results_, SongRow("A", server_.Base() + "/media/a.mp3"), target),
-              0);
-    EXPECT_EQ(end.Wait(), kReportDone);
-    // No address, and the address service knows none.
-    const ServiceConfig services{server_.Base(), server_.Base(), "", ""};
-    EXPECT_EQ(StartSongDownload(results_, SongRow("B", ""), target, services), -1);
-    ASSERT_EQ(watch.ends.size(), 2u);
-    EXPECT_TRUE(watch.ends[0].file.ends_with(Gbk("A《凉凉》.MP3")));
-    EXPECT_TRUE(watch.ends[0].ok);
-    EXPECT_TRUE(watch.ends[1].file.ends_with(Gbk("B《凉凉》.MP3")));
-    EXPECT_FALSE(watch.ends[1].ok);
-    EXPECT_EQ(watch.ends[1].reason, Gbk("解析失败，请重试！"));
-    EXPECT_EQ(watch.runs.front(), 1);
-    EXPECT_EQ(watch.runs.back(), 0);
 }
 
 TEST_F(DownloadCommands, NoFolderStartsNothing) {
@@ -150,15 +120,22 @@ TEST_F(DownloadCommands, NoFolderStartsNothing) {
 }
 
 TEST_F(DownloadCommands, MvIsSavedUnderQualityAndKeyword) {
-    RowProgress mvProgress(qualities_, MvQualityColumn::kStatus);
     const int32_t row = qualities_.Append("720p");
     qualities_.SetCell(row, MvQualityColumn::kAddress, server_.Base() + "/media/a.mp3");
     JobEnd end;
     DownloadTarget target = Target(end);
-    target.progress = &mvProgress;
-    ASSERT_GT(
-        StartMvDownload(qualities_, TakeRow(qualities_, row, MvQualityColumn::kCount), target), 0);
+    target.progress = &mvProgress_;
+    const int64_t id =
+        StartMvDownload(qualities_, TakeRow(qualities_, row, MvQualityColumn::kCount), target,
+                        {"http://mv/?id=7", {Gbk("歌手"), Gbk("标题")}});
+    ASSERT_GT(id, 0);
     EXPECT_EQ(end.Wait(), kReportDone);
+    // The list keeps what a fresh address and the tags need.
+    const auto listed = list_->Find(id);
+    EXPECT_EQ(listed->kind, DownloadKind::Mv);
+    EXPECT_EQ(listed->pageLink, "http://mv/?id=7");
+    EXPECT_EQ(listed->quality, "720p");
+    EXPECT_EQ(listed->artist, Gbk("歌手"));
     EXPECT_EQ(ReadFile(folder_ / "720p《凉凉》.MP4"), media_);
     EXPECT_EQ(qualities_.Cell(row, MvQualityColumn::kStatus), Gbk("下载完成"));
 }

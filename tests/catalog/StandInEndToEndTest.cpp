@@ -13,6 +13,7 @@
 #include "LargeReplies.h"
 #include "TestTexts.h"
 #include "catalog/CatalogSearch.h"
+#include "catalog/ListHooks.h"
 #include "catalog/RowCommands.h"
 #include "catalog/Rows.h"
 #include "platform/RowStore.h"
@@ -51,7 +52,7 @@ protected:
         return {base, base, base, base + "/probe"};
     }
     DownloadTarget Target(JobEnd& end, RowProgress& progress) {
-        return {folder_.string(), Gbk("凉凉"), &downloader_, &progress, end.Observer()};
+        return {folder_.string(), Gbk("凉凉"), &queue_, &progress, end.Observer()};
     }
     // The bytes the stand-in serves at an address of its own.
     std::string Served(const Text& address) const {
@@ -74,7 +75,12 @@ protected:
     fs::path folder_;
     RowStore results_{SongColumn::kCount};
     RowStore qualities_{MvQualityColumn::kCount};
-    MultiPartDownloader downloader_{
+    std::unique_ptr<DownloadStore> list_ = DownloadStore::InMemory();
+    DownloadQueue queue_{
+        *list_,
+        3,
+        CatalogDownloadHooks(Config(), true),
+        {},
         DownloadSettings{.partAttempts = 2, .retryBackoff = std::chrono::milliseconds(10)}};
 };
 
@@ -137,12 +143,15 @@ TEST_F(StandInEndToEnd, AFailedSongDownloadForgetsItsAddress) {
                      standIn_->Base() + "/media/song/228901.mp3?overlength=1000");
     ASSERT_GT(StartSongDownload(results_, TakeRow(results_, 0, SongColumn::kCount),
                                 Target(end, progress), Config()),
-              0)
-        << downloader_.FailureReason(static_cast<int32_t>(downloader_.JobTable().size()));
+              0);
     EXPECT_EQ(end.Wait(), kReportFailed);
     EXPECT_EQ(results_.Cell(0, SongColumn::kStatus), Gbk("下载失败，请重试！"));
     EXPECT_EQ(results_.Cell(0, SongColumn::kAddress), "");
-    EXPECT_TRUE(fs::is_empty(folder_)) << "no partial file is left";
+    // Nothing that looks complete: at most what arrived, kept for the next start.
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.ends_with(".part") || name.ends_with(".part.record")) << name;
+    }
 }
 
 TEST_F(StandInEndToEnd, MvQualitiesAccumulateAndOneIsSavedByLabel) {
@@ -151,7 +160,7 @@ TEST_F(StandInEndToEnd, MvQualitiesAccumulateAndOneIsSavedByLabel) {
     const int32_t full = RowWithLinkEnding("id=5001");
     ASSERT_GE(liveOnly, 0);
     ASSERT_GE(full, 0);
-    MvTagBook book;
+    MvOriginBook book;
     (void)ResolveMvRow(results_, TakeRow(results_, liveOnly, SongColumn::kCount), qualities_,
                        Config(), &book);
     (void)ResolveMvRow(results_, TakeRow(results_, full, SongColumn::kCount), qualities_, Config(),

@@ -69,6 +69,16 @@ int TestServer::Connections() const {
     return static_cast<int>(clientPorts_.size());
 }
 
+int64_t TestServer::BodyBytesSent() const {
+    std::lock_guard lock(mutex_);
+    return bodyBytes_;
+}
+
+std::vector<std::string> TestServer::IfRangeHeaders() const {
+    std::lock_guard lock(mutex_);
+    return ifRanges_;
+}
+
 int TestServer::PeakBodyReplies() const {
     std::lock_guard lock(mutex_);
     return peakBodies_;
@@ -77,7 +87,8 @@ int TestServer::PeakBodyReplies() const {
 void TestServer::Serve(const httplib::Request& request, httplib::Response& response) {
     // This server answers ranges itself (and wrongly when told), not the library.
     const_cast<httplib::Request&>(request).ranges.clear();
-    const std::string range = request.get_header_value("Range");
+    std::string range = request.get_header_value("Range");
+    const std::string ifRange = request.get_header_value("If-Range");
     ServerFaults faults;
     {
         std::lock_guard lock(mutex_);
@@ -86,9 +97,18 @@ void TestServer::Serve(const httplib::Request& request, httplib::Response& respo
             ++heads_;
         } else {
             ranges_.push_back(range);
+            ifRanges_.push_back(ifRange);
         }
         faults = faults_;
     }
+    if (faults.deadPaths.count(request.path) > 0) {
+        response.status = 403;
+        response.set_content("expired", "text/plain");
+        return;
+    }
+    if (!faults.etag.empty()) response.set_header("ETag", faults.etag);
+    if (!faults.lastModified.empty()) response.set_header("Last-Modified", faults.lastModified);
+    if (!ifRange.empty() && ifRange != faults.etag && ifRange != faults.lastModified) range.clear();
     if (faults.headDelay.count() > 0) std::this_thread::sleep_for(faults.headDelay);
     if (faults.status != 0) {
         response.status = faults.status;
@@ -194,11 +214,20 @@ bool TestServer::Write(const Reply& reply, const ServerFaults& faults, size_t of
     if (reply.first == faults.slowRangeFrom && offset > 0 && !Stall(faults.slowPause)) {
         return false;
     }
+    if (faults.bytesPerSecond > 0 &&
+        !Stall(std::chrono::milliseconds(1000 * static_cast<int64_t>(length) /
+                                         faults.bytesPerSecond))) {
+        return false;
+    }
     if (reply.drops && static_cast<int64_t>(offset + length) > faults.dropAfterBytes) {
         const auto keep = static_cast<size_t>(
             std::max<int64_t>(faults.dropAfterBytes - static_cast<int64_t>(offset), 0));
         if (keep > 0) sink.write(body_.data() + reply.first + static_cast<int64_t>(offset), keep);
         return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        bodyBytes_ += static_cast<int64_t>(length);
     }
     return sink.write(body_.data() + reply.first + static_cast<int64_t>(offset), length);
 }

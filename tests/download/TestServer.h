@@ -34,6 +34,13 @@ struct ServerFaults {
     std::chrono::milliseconds slowPause{50};
     std::string contentEncoding{};
     std::string contentLocation{};
+    // Validators sent with every file reply; an If-Range that names neither gets the whole file.
+    std::string etag{};
+    std::string lastModified{};
+    // Send every body at most this fast per connection (0: as fast as it goes).
+    int64_t bytesPerSecond = 0;
+    // Paths answered 403, as an expired address is.
+    std::set<std::string> deadPaths{};
 };
 
 // An HTTP server on 127.0.0.1 (port chosen by the system) that serves one body at every path,
@@ -57,6 +64,10 @@ public:
     [[nodiscard]] int Connections() const;
     // The most replies whose body was under way at one time.
     [[nodiscard]] int PeakBodyReplies() const;
+    // Body bytes handed to the connections in all.
+    [[nodiscard]] int64_t BodyBytesSent() const;
+    // The If-Range header of every GET, in arrival order ("" for none).
+    [[nodiscard]] std::vector<std::string> IfRangeHeaders() const;
 
 private:
     struct Reply {
@@ -87,6 +98,8 @@ private:
     std::set<int> clientPorts_;
     int bodiesUnderWay_ = 0;
     int peakBodies_ = 0;
+    int64_t bodyBytes_ = 0;
+    std::vector<std::string> ifRanges_;
 };
 
 }  // namespace tunelark::test

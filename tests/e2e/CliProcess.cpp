@@ -68,7 +68,8 @@ CliResult RunCli(const std::vector<std::string>& arguments, CliLimits limits) {
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
         while (::waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
+            if (std::chrono::steady_clock::now() > deadline ||
+                (limits.killWhen && limits.killWhen())) {
                 ::kill(child, SIGKILL);
                 ::waitpid(child, &status, 0);
                 break;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@ namespace tunelark::test {
 struct CliLimits {
     std::optional<long> fileSizeLimit;
     std::optional<uid_t> user;
+    // Polled while it runs: once true, the program is killed (SIGKILL), as a crash ends it.
+    std::function<bool()> killWhen;
 };
 
 struct CliResult {

@@ -166,7 +166,7 @@ TEST_F(FaultTest, ADropMidPartResumesToAnExactFile) {
     EXPECT_EQ(folder_.Names(), std::vector<std::string>{"song.mp3"});
 }
 
-TEST_F(FaultTest, ADropThatLastsFailsMidRunWithoutAFile) {
+TEST_F(FaultTest, ADropThatLastsFailsMidRunAndTheNextStartContinues) {
     // One run at 2 MB/s; from the middle of the file on, every connection closes at once.
     const auto size = static_cast<int64_t>(song_.size());
     std::atomic<int64_t> done{0};
@@ -187,13 +187,25 @@ TEST_F(FaultTest, ADropThatLastsFailsMidRunWithoutAFile) {
     }
     const int64_t atDrop = done;
     ASSERT_LT(atDrop, size) << "the drop came after the end";
-    const MediaFaults faults("drop=0");
-    ASSERT_EQ(log.WaitForEnd(std::chrono::seconds(30)), kReportFailed);
+    {
+        const MediaFaults faults("drop=0");
+        ASSERT_EQ(log.WaitForEnd(std::chrono::seconds(30)), kReportFailed);
+    }
     EXPECT_GE(done, atDrop);
     EXPECT_LT(done, size);
     EXPECT_NE(downloader_.FailureReason(1).find("attempts"), std::string::npos)
         << downloader_.FailureReason(1);
-    ExpectOldFileAlone();
+    // The earlier file is whole; what arrived is kept beside it for the next start.
+    EXPECT_EQ(ReadFile(Target()), kOldBytes);
+    EXPECT_EQ(folder_.Names(),
+              (std::vector<std::string>{"song.mp3", "song.mp3.part", "song.mp3.part.record"}));
+    ReportLog again;
+    const int32_t job = downloader_.Start(Utf8ToGbk(Address("")), target, 1, again.Callback(), 0);
+    ASSERT_GT(job, 0);
+    EXPECT_GE(downloader_.Beginning(job).keptBytes, atDrop - kPartSize);
+    ASSERT_EQ(again.WaitForEnd(), kReportDone);
+    EXPECT_TRUE(ReadFile(Target()) == song_);
+    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"song.mp3"});
 }
 
 TEST_F(FaultTest, TheTargetFolderRemovedMidDownloadFailsTheRow) {
@@ -241,8 +253,8 @@ TEST_F(CliFaultTest, AConnectionClosedBeforeTheStatusLineFails) {
 
 TEST_F(CliFaultTest, AFullDiskFailsAtOnceAndKeepsTheEarlierFile) {
     // A file-size limit below the song's length stands for a disk that cannot hold it.
-    const CliResult run =
-        Download(Address(""), Target(), {.fileSizeLimit = 1'000'000, .user = std::nullopt});
+    const CliResult run = Download(
+        Address(""), Target(), {.fileSizeLimit = 1'000'000, .user = std::nullopt, .killWhen = {}});
     EXPECT_EQ(run.status, 1) << run.messages;
     EXPECT_NE(run.messages.find("cannot reserve"), std::string::npos) << run.messages;
     ExpectOldFileAlone();
@@ -263,7 +275,8 @@ TEST_F(CliFaultTest, AFolderItCannotWriteFailsAndChangesNothing) {
                                         fs::perms::others_exec);
     fs::permissions(Target(), fs::perms::owner_read | fs::perms::owner_write |
                                   fs::perms::group_read | fs::perms::others_read);
-    run = Download(Address(""), Target(), {.fileSizeLimit = std::nullopt, .user = kNobody});
+    run = Download(Address(""), Target(),
+                   {.fileSizeLimit = std::nullopt, .user = kNobody, .killWhen = {}});
     EXPECT_EQ(run.status, 1) << run.messages;
     EXPECT_NE(run.messages.find("Permission denied"), std::string::npos) << run.messages;
     ExpectOldFileAlone();

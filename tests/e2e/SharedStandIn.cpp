@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <cstdlib>
+
 #include "tests/standin/StandInProcess.h"
 
 namespace tunelark::test {
@@ -31,6 +33,13 @@ ServiceConfig SharedStandIn::Config() {
 
 std::string SharedStandIn::Served(const std::string& path) {
     return Get(path);
+}
+
+bool SharedStandIn::ServeThePrograms() {
+    if (Base().empty()) return false;
+    ::setenv("TUNELARK_MUSIC_BASE", Base().c_str(), 1);
+    ::setenv("TUNELARK_MV_BASE", Base().c_str(), 1);
+    return true;
 }
 
 bool SharedStandIn::SetMediaFaults(const std::string& query) {

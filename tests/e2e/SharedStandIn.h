@@ -15,6 +15,8 @@ public:
     [[nodiscard]] static ServiceConfig Config();
     // The bytes the stand-in serves at a path of its own ("/media/..."); "" on failure.
     [[nodiscard]] static std::string Served(const std::string& path);
+    // Points the programs this process starts (tunelark-cli) at it; false when it did not start.
+    static bool ServeThePrograms();
     // Sets the media faults for every later request ("" clears them); false on failure.
     static bool SetMediaFaults(const std::string& query);
 };

@@ -17,9 +17,7 @@ namespace fs = std::filesystem;
 class TagTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(SharedStandIn::Base().empty()) << "the stand-in did not start";
-        ::setenv("TUNELARK_MUSIC_BASE", SharedStandIn::Base().c_str(), 1);
-        ::setenv("TUNELARK_MV_BASE", SharedStandIn::Base().c_str(), 1);
+        ASSERT_TRUE(SharedStandIn::ServeThePrograms()) << "the stand-in did not start";
     }
     CliResult Get(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "get");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestTexts.h"
-#include "catalog/FileNames.h"
+#include "catalog/CatalogFileNames.h"
 #include "platform/HostPath.h"
 
 namespace tunelark {

@@ -1,4 +1,4 @@
-#include "download/CurlHandle.h"
+#include "download/TransferOptions.h"
 
 namespace tunelark {
 

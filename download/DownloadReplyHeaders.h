@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "download/PartRecord.h"
 #include "net/CurlBase.h"
 
 namespace tunelark {
@@ -21,7 +22,7 @@ struct ContentRange {
 
 // The header lines of the last reply a transfer received (a redirect's lines are forgotten
 // when the next status line arrives). Install with Attach before the transfer.
-class ReplyHeaders final {
+class DownloadReplyHeaders final {
 public:
     void Attach(CURL* easy);
 
@@ -34,6 +35,8 @@ public:
     [[nodiscard]] const std::optional<std::string>& ContentLocation() const {
         return contentLocation_;
     }
+    // The strong ETag ("" when absent or weak) and the Last-Modified date ("" when absent).
+    [[nodiscard]] const Validators& FileValidators() const { return validators_; }
     // The blank line that ends the reply's header block has arrived.
     [[nodiscard]] bool Complete() const { return complete_; }
 
@@ -46,6 +49,7 @@ private:
     std::string contentRange_;
     std::string contentEncoding_;
     std::optional<std::string> contentLocation_;
+    Validators validators_;
     bool complete_ = false;
 };
 

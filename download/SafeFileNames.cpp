@@ -1,4 +1,4 @@
-#include "download/FileNames.h"
+#include "download/SafeFileNames.h"
 
 #include <cstddef>
 #include <string_view>

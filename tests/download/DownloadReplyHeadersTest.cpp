@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "download/ReplyHeaders.h"
+#include "download/DownloadReplyHeaders.h"
 
 namespace tunelark {
 namespace {

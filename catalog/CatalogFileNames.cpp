@@ -1,6 +1,6 @@
-#include "catalog/FileNames.h"
+#include "catalog/CatalogFileNames.h"
 
-#include "download/FileNames.h"
+#include "download/SafeFileNames.h"
 #include "text/CodePage.h"
 #include "text/GbkCharacters.h"
 

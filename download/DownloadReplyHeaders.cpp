@@ -1,4 +1,4 @@
-#include "download/ReplyHeaders.h"
+#include "download/DownloadReplyHeaders.h"
 
 #include <charconv>
 
@@ -34,20 +34,21 @@ std::optional<ContentRange> ParseContentRange(const std::string& value) {
     return ContentRange{*first, *last, *total};
 }
 
-void ReplyHeaders::Attach(CURL* easy) {
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ReplyHeaders::OnHeader);
+void DownloadReplyHeaders::Attach(CURL* easy) {
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &DownloadReplyHeaders::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
 }
 
-size_t ReplyHeaders::OnHeader(char* data, size_t size, size_t count, void* self) {
-    static_cast<ReplyHeaders*>(self)->Take(ReadReplyLine(std::string_view(data, size * count)));
+size_t DownloadReplyHeaders::OnHeader(char* data, size_t size, size_t count, void* self) {
+    static_cast<DownloadReplyHeaders*>(self)->Take(
+        ReadReplyLine(std::string_view(data, size * count)));
     return size * count;
 }
 
-void ReplyHeaders::Take(const ReplyLine& read) {
+void DownloadReplyHeaders::Take(const ReplyLine& read) {
     switch (read.kind) {
         case ReplyLine::Kind::kStatus:
-            *this = ReplyHeaders();
+            *this = DownloadReplyHeaders();
             status_ = static_cast<int32_t>(read.status);
             return;
         case ReplyLine::Kind::kEnd:
@@ -69,6 +70,12 @@ void ReplyHeaders::Take(const ReplyLine& read) {
         contentEncoding_ = coding == "identity" ? std::string() : coding;
     } else if (name == "content-location") {
         contentLocation_ = value;
+    } else if (name == "etag") {
+        // A weak tag may stand for bytes that differ: only a strong one says they are the same.
+        const std::string tag = TrimAsciiBlanks(value);
+        validators_.etag = tag.size() >= 2 && tag.front() == '"' && tag.back() == '"' ? tag : "";
+    } else if (name == "last-modified") {
+        validators_.lastModified = TrimAsciiBlanks(value);
     }
 }
 

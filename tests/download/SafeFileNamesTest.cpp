@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "download/FileNameFromServer.h"
-#include "download/FileNames.h"
+#include "download/SafeFileNames.h"
 #include "tests/download/DownloadTestSupport.h"
 #include "tests/download/TestServer.h"
 #include "text/CodePage.h"

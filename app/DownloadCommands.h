@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+#include "app/DownloadsPage.h"
+#include "app/FolderOpener.h"
+#include "app/Ui.h"
+
+namespace tunelark {
+
+// The commands of the page "下载管理": its menu on the row under the pointer, and a double-click
+// on a finished download, which opens the file with the desktop's own application.
+class DownloadCommands final : public QObject {
+    Q_OBJECT
+
+public:
+    DownloadCommands(DownloadsPage& page, Ui& ui, FolderOpener& folders);
+
+private:
+    void ShowMenu(const QPoint& where);
+    void OpenFile(const QModelIndex& index);
+    // Runs a queue command on the selected entry, then shows the list as it now is.
+    void OnSelected(bool (DownloadQueue::*command)(int64_t));
+    void OpenFolder();
+    [[nodiscard]] const DownloadEntry* Selected() const;
+
+    DownloadsPage& page_;
+    Ui& ui_;
+    FolderOpener& folders_;
+};
+
+}  // namespace tunelark

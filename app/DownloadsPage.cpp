@@ -1,0 +1,44 @@
+#include "app/DownloadsPage.h"
+
+#include <QHeaderView>
+
+#include "app/TabControl.h"
+#include "app/WindowFont.h"
+
+namespace tunelark {
+namespace {
+
+constexpr int kWidths[DownloadListModel::kColumnCount] = {270, 80, 60, 90, 170};
+
+}  // namespace
+
+DownloadsPage::DownloadsPage(DownloadQueue& queue)
+    : model(new DownloadListModel(queue, this)),
+      list(new QTreeView(this)),
+      menu(new QMenu(this)),
+      pause(menu->addAction(QStringLiteral("暂停"))),
+      resume(menu->addAction(QStringLiteral("继续"))),
+      retry(menu->addAction(QStringLiteral("重试"))),
+      openFolder(menu->addAction(QStringLiteral("打开所在文件夹"))),
+      remove(menu->addAction(QStringLiteral("从列表中移除"))) {
+    list->setObjectName(QStringLiteral("下载列表"));
+    list->setGeometry(0, TabControl::kHeaderHeight, 680, 272 - TabControl::kHeaderHeight);
+    list->setFont(ControlFont());
+    list->setModel(model);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    // Every row the same height: the view then lays out thousands of rows without asking each.
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->header()->setStretchLastSection(true);
+    for (int column = 0; column < DownloadListModel::kColumnCount; ++column) {
+        list->header()->resizeSection(column, kWidths[column]);
+    }
+    menu->setObjectName(QStringLiteral("下载管理菜单"));
+}
+
+}  // namespace tunelark

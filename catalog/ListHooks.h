@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "platform/ServiceConfig.h"
+#include "tags/MediaTags.h"
+#include "transfers/DownloadQueue.h"
+
+namespace tunelark {
+
+// What the download list's queue needs of the catalogue: a fresh address for a song (its page
+// link resolved again) or an MV (its page link resolved again, in the same quality), and the
+// tagging of a saved song or MV with its artist and title (when `tags`), whose outcome goes to
+// `tagged` when given (on the job's thread). Without `services` or `tags`, each download takes
+// the settings in use when it needs them, so that a saved change reaches the next one.
+[[nodiscard]] DownloadHooks CatalogDownloadHooks(std::optional<ServiceConfig> services,
+                                                 std::optional<bool> tags,
+                                                 std::function<void(const TagResult&)> tagged = {});
+
+}  // namespace tunelark

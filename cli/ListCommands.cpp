@@ -1,0 +1,155 @@
+// tunelark-cli list | resume [--max-active N] | download --input FILE [--max-active N]
+// [--threads N]
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "catalog/ListHooks.h"
+#include "cli/BatchInput.h"
+#include "cli/BatchProgress.h"
+#include "cli/Commands.h"
+#include "cli/ListSession.h"
+#include "platform/HostPath.h"
+#include "platform/ServiceConfig.h"
+#include "text/CodePage.h"
+
+namespace tunelark::cli {
+namespace {
+
+constexpr std::chrono::milliseconds kDrawEvery{500};
+
+struct BatchArguments {
+    std::string input;
+    int32_t maxActive = 0;
+    int32_t threads = 1;
+};
+
+std::optional<BatchArguments> ParseBatchArguments(const std::vector<std::string>& arguments,
+                                                  bool withInput) {
+    BatchArguments parsed;
+    parsed.maxActive = Settings().maxActive;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& flag = arguments[i];
+        if (i + 1 == arguments.size()) return std::nullopt;
+        const std::string& value = arguments[++i];
+        std::optional<int32_t> count;
+        if (flag == "--input" && withInput) {
+            parsed.input = value;
+            continue;
+        }
+        if (flag == "--max-active") count = ParseCount(value, kMaxActiveLimit);
+        if (flag == "--threads" && withInput) count = ParseCount(value, kMostThreads);
+        if (!count) return std::nullopt;
+        (flag == "--max-active" ? parsed.maxActive : parsed.threads) = *count;
+    }
+    if (withInput && parsed.input.empty()) return std::nullopt;
+    return parsed;
+}
+
+// Waits for the queue, drawing the running downloads; then the summary's exit status, or
+// kExitInterrupted after Ctrl-C.
+int WaitAndSum(ListSession& session, BatchProgress& progress) {
+    while (!session.Queue().WaitUntilIdleFor(kDrawEvery)) progress.Draw(session.Queue().Live());
+    if (session.Interrupted()) {
+        std::fprintf(stderr,
+                     "tunelark-cli: interrupted; what was fetched is kept, and "
+                     "`tunelark-cli resume` continues it\n");
+        return kExitInterrupted;
+    }
+    return progress.Finish();
+}
+
+// True when the list has the file complete from an earlier run, as `wget -nc` skips it.
+bool CompleteAlready(DownloadStore& store, const Text& target) {
+    const auto entry = store.FindByTarget(target);
+    if (!entry || entry->state != DownloadState::Done) return false;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(HostPath(target), error);
+    return !error && static_cast<int64_t>(size) == entry->total;
+}
+
+}  // namespace
+
+int RunList(const std::vector<std::string>& arguments) {
+    if (!arguments.empty()) {
+        std::fprintf(stderr, "usage: tunelark-cli list\n");
+        return kExitUsage;
+    }
+    const auto store = OpenList();
+    const auto entries = store->All();
+    // Oldest first, so the newest end up next to the prompt.
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        const std::filesystem::path file = HostPath(entry->target);
+        std::string note = entry->reason;
+        std::error_code error;
+        if (entry->state == DownloadState::Done && !std::filesystem::exists(file, error)) {
+            note = "the file is no longer there";
+        }
+        std::printf("%s\t%lld/%lld\t%s%s%s\n", GbkToUtf8(Text(StateText(entry->state))).c_str(),
+                    static_cast<long long>(entry->done), static_cast<long long>(entry->total),
+                    file.c_str(), note.empty() ? "" : "\t", note.c_str());
+    }
+    return kExitOk;
+}
+
+int RunResume(const std::vector<std::string>& arguments) {
+    const auto parsed = ParseBatchArguments(arguments, false);
+    if (!parsed) {
+        std::fprintf(stderr, "usage: tunelark-cli resume [--max-active N]\n");
+        return kExitUsage;
+    }
+    BatchProgress progress(stderr);
+    ListSession session(parsed->maxActive, CatalogDownloadHooks(Services(), Settings().tags),
+                        progress.Events());
+    const int32_t count = session.Queue().ContinueOrphans();
+    if (count == 0) {
+        std::fprintf(stderr, "nothing to continue\n");
+        return kExitOk;
+    }
+    std::fprintf(stderr, "continuing %d download%s\n", count, count == 1 ? "" : "s");
+    return WaitAndSum(session, progress);
+}
+
+int RunBatchDownload(const std::vector<std::string>& arguments) {
+    const auto parsed = ParseBatchArguments(arguments, true);
+    if (!parsed) {
+        std::fprintf(stderr,
+                     "usage: tunelark-cli download --input FILE [--max-active N] [--threads N]\n"
+                     "  FILE: one URL and an optional PATH a line; # starts a comment\n"
+                     "  N: downloads at once, 1 to %d (default %d); parts of each, 1 to %d\n",
+                     kMaxActiveLimit, Settings().maxActive, kMostThreads);
+        return kExitUsage;
+    }
+    std::ifstream file(parsed->input, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    if (!file) {
+        std::fprintf(stderr, "tunelark-cli: cannot read %s\n", parsed->input.c_str());
+        return kExitFailed;
+    }
+    const BatchInput input = ParseBatch(text.str(), std::filesystem::current_path());
+    BatchProgress progress(stderr);
+    for (const std::string& problem : input.problems) {
+        progress.NotStarted(parsed->input + ": " + problem);
+    }
+    ListSession session(parsed->maxActive, {}, progress.Events());
+    for (const BatchLine& line : input.lines) {
+        if (session.Interrupted()) break;
+        DownloadEntry entry;
+        entry.address = Utf8ToGbk(line.url);
+        // Absolute, so that `resume` from another folder finds the same file.
+        const std::filesystem::path here = std::filesystem::current_path();
+        entry.target =
+            Utf8ToGbk(line.path.empty() ? here.string() + "/"
+                                        : (here / line.path).lexically_normal().string());
+        entry.threads = parsed->threads;
+        if (CompleteAlready(session.Store(), entry.target)) {
+            progress.AlreadyHere(HostPath(entry.target));
+        } else if (session.Queue().Add(entry) == 0) {
+            progress.NotStarted(line.path + ": another running program is downloading it");
+        }
+    }
+    return WaitAndSum(session, progress);
+}
+
+}  // namespace tunelark::cli

@@ -1,0 +1,44 @@
+#include "cli/ListSession.h"
+
+#include <cstdio>
+
+namespace tunelark::cli {
+namespace {
+
+void Say(const std::string& message) {
+    if (!message.empty()) std::fprintf(stderr, "tunelark-cli: %s\n", message.c_str());
+}
+
+}  // namespace
+
+std::unique_ptr<DownloadStore> OpenList() {
+    DownloadStore::Opened opened = DownloadStore::Open(DownloadStore::DefaultFile());
+    Say(opened.message);
+    return std::move(opened.store);
+}
+
+ListSession::ListSession(int32_t maxActive, DownloadHooks hooks, DownloadEvents events)
+    : interrupts_([this] { Interrupt(); }),
+      store_(OpenList()),
+      queue_(std::make_unique<DownloadQueue>(*store_, maxActive, std::move(hooks),
+                                             std::move(events))) {
+    std::lock_guard lock(mutex_);
+    queueReady_ = true;
+}
+
+ListSession::~ListSession() {
+    {
+        std::lock_guard lock(mutex_);
+        queueReady_ = false;
+    }
+    queue_.reset();
+    Say(store_->TakeProblem());
+}
+
+void ListSession::Interrupt() {
+    interrupted_ = true;
+    std::lock_guard lock(mutex_);
+    if (queueReady_) queue_->StopAll();
+}
+
+}  // namespace tunelark::cli

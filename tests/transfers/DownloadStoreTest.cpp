@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "tests/download/DownloadTestSupport.h"
+#include "transfers/DownloadStore.h"
+
+namespace tunelark {
+namespace {
+
+using test::ReadFile;
+using test::TempFolder;
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A process that has ended and been waited for: its mark names no running process.
+ProcessMark EndedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {child, 1};
+}
+
+DownloadEntry Song(const Text& target) {
+    DownloadEntry entry;
+    entry.kind = DownloadKind::Song;
+    entry.target = target;
+    entry.address = Text("http://127.0.0.1:1/a.mp3");
+    entry.artist = Text("A");
+    return entry;
+}
+
+// What opening does with files it cannot use as they are.
+TEST(DownloadStoreTest, OpenKeepsSetsAsideOrFallsBackToMemory) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& file)> prepare;
+        bool inMemory;
+        bool movedAside;
+        const char* message;  // a word the message holds; "" for no message
+    };
+    const Case cases[] = {
+        {"missing", [](const auto&) {}, false, false, ""},
+        {"empty", [](const auto& file) { WriteFile(file, ""); }, false, false, ""},
+        {"garbage", [](const auto& file) { WriteFile(file, std::string(8192, 'x')); }, false, true,
+         "moved to"},
+        {"newer schema",
+         [](const auto& file) {
+             sqlite3* db = nullptr;
+             sqlite3_open(file.c_str(), &db);
+             SqliteExec(db, "CREATE TABLE future (x); PRAGMA user_version = 99;");
+             sqlite3_close(db);
+         },
+         true, false, "newer version"},
+        {"folder is a file",
+         [](const auto& file) { WriteFile(file.parent_path().parent_path(), "x"); }, true, false,
+         "kept in memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const bool blocked = std::string(c.name) == "folder is a file";
+        const auto file = blocked ? folder.Path() / "blocked" / "tunelark" / "downloads.db"
+                                  : folder.Path() / "downloads.db";
+        c.prepare(file);
+        const std::string before = blocked ? "" : ReadFile(file);
+        auto opened = DownloadStore::Open(file);
+        ASSERT_NE(opened.store, nullptr);
+        EXPECT_EQ(opened.store->InMemoryOnly(), c.inMemory);
+        if (*c.message == '\0') {
+            EXPECT_EQ(opened.message, "");
+        } else {
+            EXPECT_NE(opened.message.find(c.message), std::string::npos) << opened.message;
+        }
+        // A list that was left alone is byte for byte what it was.
+        if (c.inMemory && !blocked) {
+            EXPECT_EQ(ReadFile(file), before);
+        }
+        const auto names = folder.Names();
+        const bool aside = std::any_of(names.begin(), names.end(), [](const std::string& n) {
+            return n.find(".damaged-") != std::string::npos;
+        });
+        EXPECT_EQ(aside, c.movedAside);
+        // Whatever happened, the list works.
+        const auto added = opened.store->Add(Song("/m/a.mp3"), ThisProcess());
+        EXPECT_GT(added.id, 0);
+        EXPECT_EQ(opened.store->All().size(), 1u);
+    }
+}
+
+// A list another program holds locked is not taken for damaged: it is left alone.
+TEST(DownloadStoreTest, LockedListIsLeftAlone) {
+    TempFolder folder;
+    const auto file = folder.Path() / "downloads.db";
+    { (void)DownloadStore::Open(file); }
+    sqlite3* holder = nullptr;
+    sqlite3_open(file.c_str(), &holder);
+    ASSERT_EQ(SqliteExec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;"), SQLITE_OK);
+    auto opened = DownloadStore::Open(file);
+    EXPECT_TRUE(opened.store->InMemoryOnly());
+    EXPECT_NE(opened.message.find("locked"), std::string::npos) << opened.message;
+    sqlite3_close(holder);
+    EXPECT_FALSE(DownloadStore::Open(file).store->InMemoryOnly());
+}
+
+// Two programs on one list: each sees the other's downloads, a file is listed once, and an
+// entry changes hands only when its owner is gone.
+TEST(DownloadStoreTest, TwoProcessesShareTheListAndNeverTakeARunningEntry) {
+    TempFolder folder;
+    const auto file = folder.Path() / "downloads.db";
+    auto window = DownloadStore::Open(file).store;
+    auto terminal = DownloadStore::Open(file).store;
+    const ProcessMark me = ThisProcess();
+    const ProcessMark other{1, 0};  // init: always running
+    const ProcessMark gone = EndedProcess();
+    ASSERT_TRUE(IsRunning(me));
+    ASSERT_TRUE(IsRunning(other));
+    ASSERT_FALSE(IsRunning(gone));
+
+    const auto first = window->Add(Song("/m/a.mp3"), me);
+    const auto second = window->Add(Song("/m/b.mp3"), me);
+    ASSERT_GT(first.id, 0);
+    EXPECT_EQ(terminal->All().size(), 2u);
+    EXPECT_EQ(terminal->All().front().id, second.id);  // newest first
+
+    // The same file from another running process: not taken, not listed twice.
+    const auto again = terminal->Add(Song("/m/a.mp3"), other);
+    EXPECT_TRUE(again.elsewhere);
+    EXPECT_EQ(again.id, first.id);
+    EXPECT_EQ(terminal->ClaimOrphans(other), std::vector<int64_t>{});
+    EXPECT_FALSE(terminal->Claim(first.id, other));
+
+    // Its owner killed: the entry is an orphan, taken once.
+    auto entry = *window->Find(first.id);
+    entry.owner = gone;
+    entry.state = DownloadState::Running;
+    ASSERT_TRUE(window->Update(entry));
+    EXPECT_EQ(terminal->ClaimOrphans(other), std::vector<int64_t>{first.id});
+    EXPECT_EQ(window->ClaimOrphans(me), std::vector<int64_t>{});
+    EXPECT_EQ(window->Find(first.id)->owner, other);
+
+    // The same process adding the same file again reuses its entry.
+    const auto reused = window->Add(Song("/m/b.mp3"), me);
+    EXPECT_TRUE(reused.reused);
+    EXPECT_EQ(reused.id, second.id);
+    EXPECT_EQ(window->All().size(), 2u);
+}
+
+// What was saved is what a later run reads, texts byte for byte.
+TEST(DownloadStoreTest, EntriesLastAcrossRuns) {
+    TempFolder folder;
+    const auto file = folder.Path() / "downloads.db";
+    DownloadEntry entry = Song("D:\\\xD2\xF4\xC0\xD6\\A\xA1\xB6x\xA1\xB7.MP3");
+    entry.pageLink = "http://mv/tool/song/?kwid=7";
+    entry.quality = "720p";
+    entry.title = std::string("\xC1\xB9\x00\xC1\xB9", 5);
+    int64_t id = 0;
+    {
+        auto store = DownloadStore::Open(file).store;
+        id = store->Add(entry, ThisProcess()).id;
+        ASSERT_TRUE(store->SaveProgress(id, 1234, 5678));
+    }
+    auto store = DownloadStore::Open(file).store;
+    const auto read = store->Find(id);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->target, entry.target);
+    EXPECT_EQ(read->title, entry.title);
+    EXPECT_EQ(read->pageLink, entry.pageLink);
+    EXPECT_EQ(read->quality, "720p");
+    EXPECT_EQ(read->kind, DownloadKind::Song);
+    EXPECT_EQ(read->state, DownloadState::Queued);
+    EXPECT_EQ(read->done, 1234);
+    EXPECT_EQ(read->total, 5678);
+    EXPECT_TRUE(store->Remove(id));
+    EXPECT_FALSE(store->Find(id));
+}
+
+}  // namespace
+}  // namespace tunelark

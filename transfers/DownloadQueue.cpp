@@ -1,0 +1,280 @@
+#include "transfers/DownloadQueue.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "download/MultiPartDownloader.h"
+#include "platform/HostPath.h"
+
+namespace tunelark {
+
+DownloadQueue::DownloadQueue(DownloadStore& store, int32_t maxActive, DownloadHooks hooks,
+                             DownloadEvents events, DownloadSettings settings)
+    : store_(store),
+      hooks_(std::move(hooks)),
+      events_(std::move(events)),
+      settings_(settings),
+      self_(ThisProcess()) {
+    for (int32_t i = 0; i < std::max(1, maxActive); ++i) {
+        slots_.emplace_back([this](std::stop_token stop) { Slot(stop); });
+    }
+}
+
+DownloadQueue::~DownloadQueue() {
+    StopAll();
+    slots_.clear();
+}
+
+void DownloadQueue::Changed(std::unique_lock<std::mutex>& lock) {
+    ++revision_;
+    // Summing costs a pass over the line, which a batch of thousands makes long.
+    const auto activity = events_.activity ? std::optional(ActivityLocked()) : std::nullopt;
+    lock.unlock();
+    changed_.notify_all();
+    if (activity) events_.activity(*activity);
+}
+
+QueueActivity DownloadQueue::ActivityLocked() const {
+    QueueActivity activity;
+    for (const auto& [id, item] : items_) {
+        if (item.entry.total > 0) {
+            activity.done += item.entry.done;
+            activity.total += item.entry.total;
+        }
+    }
+    activity.running = running_;
+    activity.queued = static_cast<int32_t>(line_.size());
+    return activity;
+}
+
+void DownloadQueue::Record(const DownloadEntry& entry) {
+    (void)store_.Update(entry);
+}
+
+int64_t DownloadQueue::Add(DownloadEntry entry, ProgressCallback observer) {
+    entry.reason.clear();
+    entry.endedMs = 0;
+    const DownloadStore::Added added = store_.Add(entry, self_);
+    if (added.id == 0 || added.elsewhere) return 0;
+    entry.id = added.id;
+    {
+        std::lock_guard lock(mutex_);
+        // Already queued or running here: the new observer joins in.
+        if (const auto found = items_.find(entry.id); found != items_.end()) {
+            if (observer) found->second.observers.push_back(std::move(observer));
+            return entry.id;
+        }
+    }
+    // The store's Add has written it queued and ours already.
+    Enqueue(entry.id, std::move(entry), std::move(observer), false, true);
+    return added.id;
+}
+
+void DownloadQueue::Enqueue(int64_t id, DownloadEntry entry, ProgressCallback observer,
+                            bool freshAddress, bool listed) {
+    entry.state = DownloadState::Queued;
+    entry.owner = self_;
+    if (!listed) Record(entry);
+    std::unique_lock lock(mutex_);
+    if (stopping_) return;
+    Item& item = items_[id];
+    item.entry = std::move(entry);
+    if (observer) item.observers.push_back(std::move(observer));
+    item.freshAddress = freshAddress;
+    line_.insert(id);
+    Changed(lock);
+}
+
+int32_t DownloadQueue::ContinueOrphans() {
+    int32_t count = 0;
+    for (const int64_t id : store_.ClaimOrphans(self_)) {
+        if (auto entry = store_.Find(id)) {
+            Enqueue(id, std::move(*entry), {});
+            ++count;
+        }
+    }
+    return count;
+}
+
+void DownloadQueue::Slot(std::stop_token stop) {
+    while (true) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait(lock, stop, [this] { return !stopping_ && !line_.empty(); })) return;
+        const int64_t id = *line_.begin();
+        line_.erase(line_.begin());
+        Item& item = items_.at(id);
+        item.running = true;
+        item.after = After::Nothing;
+        item.stop = std::stop_source();
+        item.entry.state = DownloadState::Running;
+        if (item.entry.startedMs == 0) item.entry.startedMs = NowMillis();
+        item.sampledDone = item.entry.done;
+        item.sampledAt = Clock::now();
+        const bool fresh = std::exchange(item.freshAddress, false);
+        const DownloadEntry entry = item.entry;
+        const std::vector<ProgressCallback> observers = item.observers;
+        const std::stop_token token = item.stop.get_token();
+        ++running_;
+        Changed(lock);
+        Record(entry);
+        EndRun(id, Run(id, entry, fresh, observers, token));
+    }
+}
+
+void DownloadQueue::EndRun(int64_t id, const RunResult& result) {
+    DownloadEntry entry;
+    After after = After::Nothing;
+    {
+        std::lock_guard lock(mutex_);
+        const Item& item = items_.at(id);
+        entry = item.entry;
+        after = item.after;
+    }
+    entry.owner = {};
+    if (!result.stopped) {
+        entry.state = result.status == kReportDone ? DownloadState::Done : DownloadState::Failed;
+        entry.reason = result.reason;
+        entry.endedMs = NowMillis();
+        if (entry.state == DownloadState::Done) entry.done = entry.total;
+    } else if (after == After::Pause) {
+        entry.state = DownloadState::Paused;
+    }
+    // Stopped for the exit, it stays running in the list, for the next start to continue.
+    // The list is written and the end told before the queue counts the run as over, so that
+    // whoever waits for the queue finds both done.
+    if (result.stopped && after == After::Remove) {
+        (void)store_.Remove(id);
+        MultiPartDownloader::DiscardKept(entry.target);
+    } else {
+        Record(entry);
+    }
+    if (!result.stopped && events_.ended) {
+        events_.ended(
+            {id, entry.state == DownloadState::Done, HostPath(entry.target), entry.reason});
+    }
+    std::unique_lock lock(mutex_);
+    items_.erase(id);
+    --running_;
+    Changed(lock);
+}
+
+bool DownloadQueue::StopRun(int64_t id, After after) {
+    std::unique_lock lock(mutex_);
+    const auto found = items_.find(id);
+    if (found == items_.end()) return false;
+    Item& item = found->second;
+    if (item.running) {
+        item.after = after;
+        item.stop.request_stop();
+        return true;
+    }
+    // Waiting in line: it leaves the line at once.
+    line_.erase(id);
+    DownloadEntry entry = item.entry;
+    items_.erase(found);
+    entry.owner = {};
+    entry.state = DownloadState::Paused;
+    Changed(lock);
+    if (after == After::Remove) {
+        (void)store_.Remove(id);
+        MultiPartDownloader::DiscardKept(entry.target);
+    } else {
+        Record(entry);
+    }
+    return true;
+}
+
+bool DownloadQueue::Pause(int64_t id) {
+    return StopRun(id, After::Pause);
+}
+
+bool DownloadQueue::Continue(int64_t id) {
+    const auto entry = store_.Find(id);
+    if (!entry || entry->state == DownloadState::Done || entry->state == DownloadState::Failed) {
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (items_.contains(id)) return false;
+    }
+    if (!store_.Claim(id, self_)) return false;
+    Enqueue(id, *entry, {});
+    return true;
+}
+
+bool DownloadQueue::Retry(int64_t id) {
+    auto entry = store_.Find(id);
+    if (!entry) return false;
+    {
+        std::lock_guard lock(mutex_);
+        if (items_.contains(id)) return false;
+    }
+    if (!store_.Claim(id, self_)) return false;
+    entry->reason.clear();
+    entry->endedMs = 0;
+    // A folder removed since is made again: the user asked for this file once more.
+    const std::filesystem::path file = HostPath(entry->target);
+    std::error_code error;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
+    Enqueue(id, std::move(*entry), {}, true);
+    return true;
+}
+
+bool DownloadQueue::Remove(int64_t id) {
+    if (StopRun(id, After::Remove)) return true;
+    const auto entry = store_.Find(id);
+    if (!entry || !store_.Claim(id, self_)) return false;
+    // A finished file stays; only what an unfinished download left goes.
+    if (entry->state != DownloadState::Done) MultiPartDownloader::DiscardKept(entry->target);
+    const bool removed = store_.Remove(id);
+    std::unique_lock lock(mutex_);
+    Changed(lock);
+    return removed;
+}
+
+void DownloadQueue::WaitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return line_.empty() && running_ == 0; });
+}
+
+bool DownloadQueue::WaitUntilIdleFor(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return line_.empty() && running_ == 0; });
+}
+
+void DownloadQueue::StopAll() {
+    std::vector<DownloadEntry> waiting;
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    for (const int64_t id : line_) {
+        waiting.push_back(items_.at(id).entry);
+        items_.erase(id);
+    }
+    line_.clear();
+    for (auto& [id, item] : items_) item.stop.request_stop();
+    changed_.wait(lock, [this] { return running_ == 0; });
+    lock.unlock();
+    // Queued ones stay queued, for whichever program starts next.
+    for (DownloadEntry& entry : waiting) {
+        entry.owner = {};
+        Record(entry);
+    }
+}
+
+std::map<int64_t, LiveFigures> DownloadQueue::Live() const {
+    std::lock_guard lock(mutex_);
+    std::map<int64_t, LiveFigures> live;
+    for (const auto& [id, item] : items_) {
+        live[id] = {item.entry.state, item.entry.done, item.entry.total, item.bytesPerSecond,
+                    item.entry.target};
+    }
+    return live;
+}
+
+uint64_t DownloadQueue::Revision() const {
+    std::lock_guard lock(mutex_);
+    return revision_;
+}
+
+}  // namespace tunelark

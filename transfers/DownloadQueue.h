@@ -1,0 +1,161 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "download/BeforeCommit.h"
+#include "download/DownloadTerms.h"
+#include "transfers/DownloadEntry.h"
+#include "transfers/DownloadStore.h"
+
+namespace tunelark {
+
+// What the queue asks of the catalogue, which it knows nothing of. Both run on a queue thread.
+struct DownloadHooks {
+    // A fresh address for a song or an MV (its page link resolved again); "" when there is none.
+    // May wait on the network; a stop of the download reaches it through CancelRequested().
+    std::function<Text(const DownloadEntry&)> freshAddress;
+    // Runs on the complete file before it takes its name (the tags); may be empty.
+    std::function<BeforeCommit(const DownloadEntry&)> beforeCommit;
+};
+
+// A download that ended, for the desktop's notices.
+struct DownloadEnded {
+    int64_t id = 0;
+    bool ok = false;
+    std::filesystem::path file;
+    std::string reason;  // why it failed, UTF-8; "" when ok
+};
+
+// All that this process downloads, for a launcher's progress: bytes of the running and queued
+// downloads whose length is known, and how many run and wait.
+struct QueueActivity {
+    int64_t done = 0;
+    int64_t total = 0;
+    int32_t running = 0;
+    int32_t queued = 0;
+};
+
+// Told from the queue's threads, never under its lock; each must return quickly.
+struct DownloadEvents {
+    // A job has begun: anew, or continuing the bytes an earlier run kept.
+    std::function<void(int64_t id, const std::filesystem::path& file, const JobBeginning&)> began;
+    std::function<void(const DownloadEnded&)> ended;
+    // At every start and end, and about once a second while downloads run.
+    std::function<void(const QueueActivity&)> activity;
+};
+
+// What the views show of an entry this process runs: the list's figures, up to the moment.
+struct LiveFigures {
+    DownloadState state = DownloadState::Queued;
+    int64_t done = 0;
+    int64_t total = 0;
+    double bytesPerSecond = 0;
+    Text target;
+};
+
+// Runs the list's downloads, at most maxActive at once (one thread per slot); the others wait
+// as queued and start in the order they were added. Each download is written to the store as
+// it changes state, and its progress at most about once a second. Destroying the queue (the
+// program closing) stops what runs and leaves it running or queued in the list, with its
+// temporary file, so that the next start continues it.
+class DownloadQueue final {
+public:
+    DownloadQueue(DownloadStore& store, int32_t maxActive, DownloadHooks hooks = {},
+                  DownloadEvents events = {}, DownloadSettings settings = {});
+    ~DownloadQueue();
+    DownloadQueue(const DownloadQueue&) = delete;
+    DownloadQueue& operator=(const DownloadQueue&) = delete;
+
+    // Lists a download and puts it in line. `observer`, when given, is also told its job's
+    // reports (a failure report when it cannot start). The entry's id; 0 when another running
+    // program fetches the same file, or the entry cannot be written even in memory.
+    int64_t Add(DownloadEntry entry, ProgressCallback observer = {});
+    // Takes over the list's queued and running downloads that no running program has (left by
+    // a closed or killed one) and puts them in line, oldest first; how many.
+    int32_t ContinueOrphans();
+
+    // The list page's commands; false when the entry is not this process's to change.
+    bool Pause(int64_t id);     // a queued or running one: paused, its bytes kept
+    bool Continue(int64_t id);  // a paused one: in line again
+    bool Retry(int64_t id);     // any but a running one: in line again, with a fresh address
+    bool Remove(int64_t id);    // off the list; an unfinished one's temporary file goes too
+
+    // Blocks until nothing is queued or running (for the terminal); the timed one says whether
+    // that came before `limit`.
+    void WaitUntilIdle();
+    [[nodiscard]] bool WaitUntilIdleFor(std::chrono::milliseconds limit);
+    // Stops every running download and empties the line; what ran or waited stays so in the
+    // list for the next start. Nothing starts afterwards.
+    void StopAll();
+
+    // The figures of the entries this process has queued, runs or has just ended, by id.
+    [[nodiscard]] std::map<int64_t, LiveFigures> Live() const;
+    // Changes whenever an entry is added, removed or changes state.
+    [[nodiscard]] uint64_t Revision() const;
+    [[nodiscard]] DownloadStore& Store() { return store_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class After { Nothing, Pause, Remove, Requeue };
+    struct Item {
+        DownloadEntry entry;
+        std::vector<ProgressCallback> observers;
+        bool running = false;
+        bool freshAddress = false;  // resolve before the next start
+        After after = After::Nothing;
+        std::stop_source stop;
+        int64_t sampledDone = 0;
+        Clock::time_point sampledAt{};
+        double bytesPerSecond = 0;
+    };
+    struct RunResult {
+        int status = kReportFailed;  // kReportDone, kReportFailed, or stopped
+        std::string reason;
+        bool stopped = false;
+    };
+
+    void Slot(std::stop_token stop);
+    // One start of an entry on a slot's thread, to its end or its stop.
+    RunResult Run(int64_t id, const DownloadEntry& entry, bool fresh,
+                  const std::vector<ProgressCallback>& observers, std::stop_token stop);
+    [[nodiscard]] Text AddressFor(int64_t id, const DownloadEntry& entry, bool fresh);
+    void EndRun(int64_t id, const RunResult& result);
+    // Puts the entry in line, written to the list as queued and ours unless `listed` already.
+    void Enqueue(int64_t id, DownloadEntry entry, ProgressCallback observer,
+                 bool freshAddress = false, bool listed = false);
+    void Record(const DownloadEntry& entry);
+    void SaveProgress(int64_t id);
+    bool StopRun(int64_t id, After after);
+    void Changed(std::unique_lock<std::mutex>& lock);
+    [[nodiscard]] QueueActivity ActivityLocked() const;
+    void NoteProgress(int64_t id, int64_t total, int64_t done);
+
+    DownloadStore& store_;
+    const DownloadHooks hooks_;
+    const DownloadEvents events_;
+    const DownloadSettings settings_;
+    const ProcessMark self_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::map<int64_t, Item> items_;
+    std::set<int64_t> line_;  // queued ids: started lowest first
+    int32_t running_ = 0;
+    bool stopping_ = false;
+    uint64_t revision_ = 1;
+    Clock::time_point lastActivity_{};
+    std::vector<std::jthread> slots_;  // last: they use everything above
+};
+
+}  // namespace tunelark

@@ -1,0 +1,143 @@
+// One run of a download on a queue slot's thread.
+#include <condition_variable>
+#include <optional>
+
+#include "download/MultiPartDownloader.h"
+#include "platform/CancelScope.h"
+#include "platform/HostPath.h"
+#include "transfers/DownloadQueue.h"
+
+namespace tunelark {
+namespace {
+
+constexpr std::chrono::seconds kProgressEvery{1};
+constexpr char kNoAddress[] = "no address for the download";
+
+// How the job ended, as its reports tell it.
+struct JobEnd {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool ended = false;
+    int32_t status = kReportFailed;
+};
+
+}  // namespace
+
+Text DownloadQueue::AddressFor(int64_t id, const DownloadEntry& entry, bool fresh) {
+    if (!(fresh || entry.address.empty()) || entry.kind == DownloadKind::Address ||
+        !hooks_.freshAddress) {
+        return entry.address;
+    }
+    Text found = hooks_.freshAddress(entry);
+    if (found.empty()) return fresh ? Text() : entry.address;
+    std::lock_guard lock(mutex_);
+    if (const auto item = items_.find(id); item != items_.end()) item->second.entry.address = found;
+    return found;
+}
+
+DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& entry, bool fresh,
+                                            const std::vector<ProgressCallback>& observers,
+                                            std::stop_token stop) {
+    const CancelScope scope(stop);
+    // Its turn has come: the rows that show it leave "waiting" at once, not at the first byte.
+    for (const auto& observer : observers) observer(0, kReportProgress, 0, 0);
+    const Text address = AddressFor(id, entry, fresh);
+    if (stop.stop_requested()) return {kReportFailed, {}, true};
+    const auto tellFailure = [&observers] {
+        for (const auto& observer : observers) observer(0, kReportFailed, 0, 0);
+    };
+    if (address.empty()) {
+        tellFailure();
+        return {kReportFailed, kNoAddress, false};
+    }
+    JobEnd end;
+    RunResult result;
+    {
+        MultiPartDownloader downloader(settings_);
+        Text target = entry.target;
+        const auto report = [&](int32_t job, int32_t status, int64_t total, int64_t done) {
+            if (status == kReportProgress) NoteProgress(id, total, done);
+            for (const auto& observer : observers) observer(job, status, total, done);
+            if (status == kReportProgress) return;
+            {
+                std::lock_guard lock(end.mutex);
+                end.ended = true;
+                end.status = status;
+            }
+            end.changed.notify_all();
+        };
+        JobOptions options;
+        if (entry.kind != DownloadKind::Address && hooks_.freshAddress) {
+            // An address that expires while the job runs is replaced the same way.
+            options.freshAddress = [this, entry] { return hooks_.freshAddress(entry); };
+        }
+        const int32_t job = downloader.Start(
+            address, target, std::max(1, entry.threads), report, 1,
+            hooks_.beforeCommit ? hooks_.beforeCommit(entry) : BeforeCommit(), options);
+        if (target != entry.target) {
+            std::lock_guard lock(mutex_);
+            if (const auto item = items_.find(id); item != items_.end()) {
+                item->second.entry.target = target;
+            }
+        }
+        if (job < 0) {
+            if (stop.stop_requested()) return {kReportFailed, {}, true};
+            tellFailure();
+            return {kReportFailed, downloader.FailureReason(1), false};
+        }
+        if (events_.began) events_.began(id, HostPath(target), downloader.Beginning(job));
+        std::unique_lock lock(end.mutex);
+        while (!end.changed.wait_for(lock, stop, kProgressEvery, [&end] { return end.ended; })) {
+            if (stop.stop_requested()) break;
+            lock.unlock();
+            SaveProgress(id);
+            lock.lock();
+        }
+        lock.unlock();
+        if (!end.ended) downloader.Stop(job);
+        result.reason = downloader.FailureReason(job);
+    }
+    // The downloader has gone, so the job has ended: a stop that came too late for a job that
+    // had just finished leaves it finished.
+    result.stopped = !end.ended;
+    result.status = end.status;
+    if (result.stopped || result.status == kReportDone) result.reason.clear();
+    return result;
+}
+
+void DownloadQueue::NoteProgress(int64_t id, int64_t total, int64_t done) {
+    std::lock_guard lock(mutex_);
+    const auto found = items_.find(id);
+    if (found == items_.end()) return;
+    Item& item = found->second;
+    item.entry.total = total;
+    item.entry.done = done;
+    const auto now = Clock::now();
+    const std::chrono::duration<double> span = now - item.sampledAt;
+    if (span >= kProgressEvery) {
+        item.bytesPerSecond = static_cast<double>(done - item.sampledDone) / span.count();
+        item.sampledDone = done;
+        item.sampledAt = now;
+    }
+}
+
+void DownloadQueue::SaveProgress(int64_t id) {
+    int64_t done = 0;
+    int64_t total = 0;
+    std::optional<QueueActivity> activity;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = items_.find(id);
+        if (found == items_.end()) return;
+        done = found->second.entry.done;
+        total = found->second.entry.total;
+        if (Clock::now() - lastActivity_ >= kProgressEvery) {
+            lastActivity_ = Clock::now();
+            activity = ActivityLocked();
+        }
+    }
+    (void)store_.SaveProgress(id, done, total);
+    if (activity && events_.activity) events_.activity(*activity);
+}
+
+}  // namespace tunelark
