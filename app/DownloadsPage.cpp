@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 
+#include "app/Controls.h"
 #include "app/TabControl.h"
 #include "app/WindowFont.h"
 
@@ -9,6 +10,9 @@ namespace tunelark {
 namespace {
 
 constexpr int kWidths[DownloadListModel::kColumnCount] = {270, 80, 60, 90, 170};
+// The page's height, and the strip below the list that holds "设置".
+constexpr int kPageHeight = 272;
+constexpr int kButtonStrip = 34;
 
 }  // namespace
 
@@ -20,9 +24,12 @@ DownloadsPage::DownloadsPage(DownloadQueue& queue)
       resume(menu->addAction(QStringLiteral("继续"))),
       retry(menu->addAction(QStringLiteral("重试"))),
       openFolder(menu->addAction(QStringLiteral("打开所在文件夹"))),
-      remove(menu->addAction(QStringLiteral("从列表中移除"))) {
+      remove(menu->addAction(QStringLiteral("从列表中移除"))),
+      settings(
+          MakeButton(this, "设置按钮", {598, kPageHeight - kButtonStrip + 4, 80, 28}, "设置")) {
     list->setObjectName(QStringLiteral("下载列表"));
-    list->setGeometry(0, TabControl::kHeaderHeight, 680, 272 - TabControl::kHeaderHeight);
+    list->setGeometry(0, TabControl::kHeaderHeight, 680,
+                      kPageHeight - kButtonStrip - TabControl::kHeaderHeight);
     list->setFont(ControlFont());
     list->setModel(model);
     list->setRootIsDecorated(false);

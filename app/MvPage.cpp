@@ -13,7 +13,6 @@ MvPage::MvPage() {
     (void)MakeLabel(this, "透明标签4", {525, 80, 128, 24}, "双击播放器可全屏播放");
     (void)MakeLabel(this, "透明标签3", {495, 100, 183, 32}, "按esc键或双击播放器可退出全屏");
     homePage = MakeButton(this, "按钮6", {542, 144, 80, 40}, "访问官网");
-    settings = MakeButton(this, "设置按钮", {542, 192, 80, 40}, "设置");
 }
 
 }  // namespace tunelark

@@ -15,7 +15,6 @@ public:
     QGroupBox* mvPlayer;      // "分组框7", hosts the MV player
     QPushButton* fullScreen;  // "按钮4"
     QPushButton* homePage;    // "按钮6"
-    QPushButton* settings;    // opens the settings dialog
 };
 
 }  // namespace tunelark

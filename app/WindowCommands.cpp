@@ -54,7 +54,7 @@ void WindowCommands::ConnectOtherPages() {
     connect(window_.Mv().fullScreen, &QPushButton::clicked, this,
             [this] { catalog_.FullScreen(); });
     connect(window_.Mv().homePage, &QPushButton::clicked, this, [this] { OpenPage(kHomePage); });
-    connect(window_.Mv().settings, &QPushButton::clicked, this, [this] {
+    connect(window_.Downloads().settings, &QPushButton::clicked, this, [this] {
         SettingsDialog dialog(&window_);
         (void)dialog.exec();
     });

@@ -173,6 +173,11 @@ TEST_F(DownloaderTest, TheThreadLimitBoundsTheWorkers) {
         int64_t parts;
         int peak;
     } cases[] = {{4, 3, 3}, {1, 3, 1}, {2, 2, 2}};
+    // A run retried after a stall would overlap the reply the server has not yet seen go: on a
+    // loaded machine the 300 ms stalls below must not come near the stall limit.
+    DownloadSettings settings = QuickSettings();
+    settings.stallTimeout = std::chrono::seconds(10);
+    downloader_ = std::make_unique<MultiPartDownloader>(settings);
     for (const auto& c : cases) {
         SCOPED_TRACE("limit " + std::to_string(c.limit));
         Serve(static_cast<size_t>(c.parts * kPartSize - 10));
