@@ -53,8 +53,14 @@ children+=($!)
 for _ in $(seq 1 100); do [[ -s $scratch/display ]] && break; sleep 0.1; done
 [[ -s $scratch/display ]] || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$scratch/display")
-openbox >/dev/null 2>&1 &
-children+=($!)
+# wmctrl closes a window through the window manager: wait until one manages the screen.
+start_window_manager() {
+    openbox >/dev/null 2>&1 &
+    children+=($!)
+    for _ in $(seq 1 100); do wmctrl -m >/dev/null 2>&1 && return 0; sleep 0.1; done
+    fail "openbox did not start"
+}
+start_window_manager
 
 demo=$(sed -n '/^\[Desktop Action demo\]/,/^\[/s/^Exec=//p' "$desktop")
 [[ $demo == "tunelark --demo" ]] || fail "the demonstration action runs \"$demo\""
@@ -79,6 +85,8 @@ if grep -qi 'wayland' "$scratch/demo.log"; then cat "$scratch/demo.log" >&2; fai
 standin=$(pgrep -f "^$root/usr/libexec/tunelark/tunelark-standin" || true)
 [[ -n $standin ]] || fail "the installed stand-in is not running"
 sleep 1
+# Seen once in about twenty runs: openbox gone by now, and the close request then unheard.
+wmctrl -m >/dev/null 2>&1 || { echo "package: openbox ended; starting it again"; start_window_manager; }
 wmctrl -i -c "$window"
 for _ in $(seq 1 150); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && { cat "$scratch/demo.log" >&2; fail "the demonstration did not end after its window closed"; }
