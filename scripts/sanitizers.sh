@@ -9,7 +9,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
 
 configure() {
     cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
@@ -21,8 +21,8 @@ configure build-asan -DTUNELARK_SANITIZE=ON
 cmake --build build-asan --parallel "$jobs"
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 
-echo "== TSan: downloader and list store"
-tsan_tests=(download_tests platform_rowstore_test catalog_service_test)
+echo "== TSan: the downloader, the row lists, the catalogue service and the download queue"
+tsan_tests=(download_tests platform_rowstore_test catalog_service_test transfers_tests)
 configure build-tsan -DTUNELARK_TSAN=ON
 cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}"
 ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" \
