@@ -146,6 +146,7 @@ TEST_F(CatalogCommandSetTest, SongDownloadRunsOnAWorkerIntoTheChosenFolder) {
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(file); }));
     EXPECT_EQ(std::filesystem::file_size(file), 300'000u);
     EXPECT_EQ(results_.Cell(row, SongColumn::kStatus), Gbk("下载完成"));
+    downloads_.WaitUntilIdle();  // the job tidies up after its last report
     std::filesystem::remove_all(folder);
 }
 
@@ -181,6 +182,7 @@ TEST_F(CatalogCommandSetTest, AnMvIsTaggedWithTheSingerAndTitleOfTheRowItWasReso
     EXPECT_EQ(test::TagsOf(file).artist, "林间雪");
     EXPECT_EQ(test::TagsOf(file).title, "凉凉");
     EXPECT_TRUE(test::Mp4MediaData(test::ReadFile(file)) == test::Mp4MediaData(media));
+    downloads_.WaitUntilIdle();
     std::filesystem::remove_all(folder);
 }
 
@@ -256,6 +258,9 @@ TEST_F(CatalogCommandSetTest, ThirtyDownloadsRunThreeAtATime) {
         return true;
     }));
     EXPECT_EQ(list_->All().size(), static_cast<size_t>(kRows));
+    // A row reads 下载完成 at 100 %, before its file takes its name: the last ones may still be
+    // renaming.
+    downloads_.WaitUntilIdle();
     std::filesystem::remove_all(folder);
 }
 
