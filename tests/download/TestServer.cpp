@@ -121,7 +121,7 @@ void TestServer::Serve(const httplib::Request& request, httplib::Response& respo
         response.set_header("Content-Location", faults.contentLocation);
     const Reply reply = Plan(range, faults, response);
     if (response.status >= 400) return;
-    SendBody(reply, faults, response);
+    SendBody(reply, faults, request.method == "HEAD", response);
 }
 
 TestServer::Reply TestServer::Plan(const std::string& range, const ServerFaults& faults,
@@ -161,20 +161,23 @@ TestServer::Reply TestServer::Plan(const std::string& range, const ServerFaults&
     return reply;
 }
 
-void TestServer::SendBody(const Reply& planned, const ServerFaults& faults,
+void TestServer::SendBody(const Reply& planned, const ServerFaults& faults, bool head,
                           httplib::Response& response) {
     Reply reply = planned;
+    // A HEAD reply's provider is never called, only released: it is no body under way.
+    const int counted = head ? 0 : 1;
     {
         std::lock_guard lock(mutex_);
-        peakBodies_ = std::max(peakBodies_, ++bodiesUnderWay_);
+        bodiesUnderWay_ += counted;
+        peakBodies_ = std::max(peakBodies_, bodiesUnderWay_);
         if (faults.dropAfterBytes >= 0 && faults_.dropReplies > 0) {
             reply.drops = true;
             --faults_.dropReplies;
         }
     }
-    auto done = [this](bool) {
+    auto done = [this, counted](bool) {
         std::lock_guard lock(mutex_);
-        --bodiesUnderWay_;
+        bodiesUnderWay_ -= counted;
     };
     const auto length = static_cast<size_t>(reply.last - reply.first + 1);
     auto write = [this, reply, faults](size_t offset, size_t size, httplib::DataSink& sink) {

@@ -78,7 +78,8 @@ private:
     };
     void Serve(const httplib::Request& request, httplib::Response& response);
     Reply Plan(const std::string& range, const ServerFaults& faults, httplib::Response& response);
-    void SendBody(const Reply& reply, const ServerFaults& faults, httplib::Response& response);
+    void SendBody(const Reply& reply, const ServerFaults& faults, bool head,
+                  httplib::Response& response);
     bool Write(const Reply& reply, const ServerFaults& faults, size_t offset, size_t length,
                httplib::DataSink& sink);
     // False when the server is shutting down.
