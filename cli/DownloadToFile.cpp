@@ -25,10 +25,8 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
     if (!continueKept) MultiPartDownloader::DiscardKept(entry.target);
     ProgressBar bar(stderr);
     DownloadEvents events;
-    events.began = [](int64_t, const std::filesystem::path&, const JobBeginning& beginning) {
-        if (const std::string text = BeginningText(beginning); !text.empty()) {
-            std::fprintf(stderr, "%s\n", text.c_str());
-        }
+    events.began = [&bar](int64_t, const std::filesystem::path&, const JobBeginning& beginning) {
+        if (const std::string text = BeginningText(beginning); !text.empty()) bar.Say(text);
     };
     ListSession session(1, std::move(hooks), std::move(events));
     const int64_t id =

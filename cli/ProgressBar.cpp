@@ -48,6 +48,14 @@ void ProgressBar::Update(int64_t total, int64_t done) {
     }
 }
 
+void ProgressBar::Say(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    if (drawn_) std::fputc('\n', out_);
+    drawn_ = false;
+    std::fprintf(out_, "%s\n", line.c_str());
+    std::fflush(out_);
+}
+
 void ProgressBar::Finish(bool complete) {
     std::lock_guard lock(mutex_);
     if (!terminal_) return;

@@ -20,6 +20,8 @@ public:
     ProgressBar& operator=(const ProgressBar&) = delete;
 
     void Update(int64_t total, int64_t done);
+    // Prints a line of its own below the bar drawn so far; the bar goes on under it.
+    void Say(const std::string& line);
     // Ends the bar's line (drawing it complete when `complete`).
     void Finish(bool complete);
     // Seconds since the first update, and the average bytes per second.

@@ -41,6 +41,8 @@ DownloadJob::DownloadJob(JobSetup setup)
       settings_(setup.settings),
       beforeCommit_(std::move(setup.beforeCommit)),
       freshAddress_(std::move(setup.freshAddress)),
+      startOver_(std::move(setup.startOver)),
+      round_(setup.round),
       file_(std::move(setup.file)),
       pool_(setup.pool ? std::move(setup.pool) : std::make_unique<EasyPool>()),
       opening_(std::move(setup.opening)),
@@ -90,6 +92,7 @@ StepFailure DownloadJob::Launch() {
 bool DownloadJob::SetState(JobState state) {
     {
         std::lock_guard lock(mutex_);
+        if (successor_) return successor_->SetState(state);
         if (ended_) return false;
         state_ = state;
         halt_.Set(HaltedLocked());
@@ -106,16 +109,20 @@ bool DownloadJob::StopThenRun() {
 
 bool DownloadJob::Ended() const {
     std::lock_guard lock(mutex_);
-    return ended_;
+    return successor_ ? successor_->Ended() : ended_;
 }
 
 JobBeginning DownloadJob::Beginning() const {
     std::lock_guard lock(mutex_);
-    return beginning_;
+    if (!successor_) return beginning_;
+    JobBeginning beginning = successor_->Beginning();
+    if (beginning.restartReason.empty()) beginning.restartReason = startOverReason_;
+    return beginning;
 }
 
 std::string DownloadJob::FailureReason() const {
     std::lock_guard lock(mutex_);
+    if (successor_) return successor_->FailureReason();
     return failure_ ? failure_->reason : std::string();
 }
 
@@ -188,11 +195,11 @@ bool DownloadJob::NeedsSingleStream() {
 }
 
 // The state the job ends in. A paused job stays paused until resumed or stopped; a job that
-// is still running but lacks bytes has failed.
+// is still running but lacks bytes has failed, unless it is to start over.
 JobState DownloadJob::SettledState() {
     Lock lock(mutex_);
     changed_.wait(lock, [&] { return state_ != JobState::Paused; });
-    if (state_ == JobState::Running && bytesDone_ != total_) {
+    if (state_ == JobState::Running && bytesDone_ != total_ && !otherVersion_) {
         FailLocked(DownloadFailure::Failed("only " + std::to_string(bytesDone_) + " of " +
                                            std::to_string(total_) + " bytes arrived"));
     }
@@ -202,7 +209,13 @@ JobState DownloadJob::SettledState() {
 void DownloadJob::Finish() {
     writeBehind_.reset();
     opening_.reset();
-    const bool running = SettledState() == JobState::Running;
+    bool running = SettledState() == JobState::Running;
+    std::optional<Text> startOver;
+    if (running) {
+        std::lock_guard lock(mutex_);
+        startOver = otherVersion_;
+        running = !startOver;
+    }
     if (running && beforeCommit_) beforeCommit_(file_->TemporaryPath());
     const StepFailure commitFailure = running ? file_->Commit() : std::nullopt;
     const bool complete = running && !commitFailure;
@@ -227,6 +240,7 @@ void DownloadJob::Finish() {
     } else if (state == JobState::Failed) {
         Report(kReportFailed, 0, 0);
     }
+    if (startOver) return StartOver(*startOver);
     std::lock_guard lock(mutex_);
     ended_ = true;
 }
@@ -236,7 +250,7 @@ void DownloadJob::Report(int32_t status, int64_t total, int64_t done) const {
 }
 
 bool DownloadJob::HaltedLocked() const {
-    return state_ == JobState::Stopped || state_ == JobState::Failed;
+    return state_ == JobState::Stopped || state_ == JobState::Failed || otherVersion_.has_value();
 }
 
 void DownloadJob::FailLocked(DownloadFailure failure) {

@@ -4,14 +4,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "download/BeforeCommit.h"
+#include "download/DownloadFailure.h"
 #include "download/DownloadPlan.h"
 #include "download/DownloadTerms.h"
 #include "download/EasyPool.h"
@@ -23,6 +26,14 @@
 #include "download/WriteBehind.h"
 
 namespace tunelark {
+
+class DownloadJob;
+
+// Makes the job that takes over, under the same number and onto the same target, when a fresh
+// address leads to another version of the file: a new start from `address` that keeps nothing.
+// `round` counts the restarts so far. The job, or why it did not start.
+using StartOverJob =
+    std::function<OrFailure<std::unique_ptr<DownloadJob>>(const Text& address, int32_t round)>;
 
 // What a started job needs: its number, where the ranged requests go, the length, the limit,
 // the caller's callback, the reserved file and what runs on it before it is committed
@@ -46,6 +57,9 @@ struct JobSetup {
     // Where the opening reply's body starts in the file and how long it is.
     int64_t openingFrom = 0;
     int64_t openingLength = 0;
+    // None: a fresh address of another version fails the job instead.
+    StartOverJob startOver;
+    int32_t round = 0;  // restarts before this job
 };
 
 // How many workers a job of `total` bytes runs for a thread limit: one per part at the most.
@@ -62,6 +76,11 @@ struct JobSetup {
 //     writes the record that claims them (a part is claimed only once its bytes are on disk);
 //   fresh address (RenewAddress): the caller's callback on a thread of its own, which a stop
 //     abandons (its CancelScope is asked to end; the job's destructor joins it).
+// Starting over: when a fresh address leads to another version of the file, the workers end
+//   as at a stop, the manager drops the file and the record, then makes the successor job
+//   (StartOver: a new probe and file, inside a CancelScope that a stop asks to end) under the
+//   same number. From then on the job hands every control call and question to its successor,
+//   which it owns; the caller sees the new total, then the end, and no failure between.
 // The job's lock guards the state, the counters, the plan, the parts' byte counts and the
 // address; every wait on it wakes on the condition it waits for.
 // How a stop travels: SetState writes the state under the lock, wakes every waiter and sets
@@ -131,6 +150,7 @@ private:
     [[nodiscard]] bool RenewAddress(uint64_t seen, const FetchOutcome& outcome);
     [[nodiscard]] std::optional<Text> AskForFreshAddress();
     [[nodiscard]] StepFailure CheckFreshAddress(const Text& fresh, int32_t& status);
+    void StartOver(const Text& address);
 
     [[nodiscard]] bool HaltedLocked() const;
     void FailLocked(DownloadFailure failure);
@@ -144,6 +164,8 @@ private:
     const DownloadSettings settings_;
     const BeforeCommit beforeCommit_;
     const FreshAddress freshAddress_;
+    const StartOverJob startOver_;
+    const int32_t round_;
     std::unique_ptr<PartFile> file_;
     // The manager's; made before the first worker starts and ended after the last.
     std::unique_ptr<WriteBehind> writeBehind_;
@@ -174,7 +196,12 @@ private:
     bool renewing_ = false;
     int32_t renewalsInARow_ = 0;
     std::optional<Text> freshAnswer_;
-    std::jthread renewal_;       // the fresh-address callback's thread; joined by the destructor
+    std::jthread renewal_;  // the fresh-address callback's thread; joined by the destructor
+    // A fresh address that leads to another version of the file: the job starts over from it.
+    std::optional<Text> otherVersion_;
+    std::string startOverReason_;
+    // The job that started over; every control call and question goes to it once it is here.
+    std::unique_ptr<DownloadJob> successor_;
     bool singleStream_ = false;  // a reply ignored Range: fetch the file as one stream
     // The longest wait of a request for its first byte so far (a new connection's handshake
     // and the request's round trip): what taking over part of a run costs before data flows.

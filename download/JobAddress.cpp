@@ -9,6 +9,9 @@ namespace {
 
 // Fresh addresses asked for in a row (with no byte from the one before) before the job fails.
 constexpr int32_t kMostRenewalsInARow = 2;
+// Restarts from fresh addresses of other versions before the job fails: a server whose every
+// fresh address leads to yet another version would otherwise never let it end.
+constexpr int32_t kMostStartsOver = 3;
 
 }  // namespace
 
@@ -94,8 +97,9 @@ std::optional<Text> DownloadJob::AskForFreshAddress() {
 }
 
 // Takes the fresh address when it leads to the same file: the same length, and the same
-// validators where both replies carry them. A file of another length or version cannot be
-// continued: the job fails and its kept bytes go, so the next start begins anew.
+// validators where both replies carry them. Kept bytes of another version cannot be continued:
+// the job starts over from the fresh address (its workers end as at a stop), or, where it
+// cannot, fails and drops them so that the next start begins anew.
 StepFailure DownloadJob::CheckFreshAddress(const Text& fresh, int32_t& status) {
     Validators kept;
     {
@@ -113,17 +117,56 @@ StepFailure DownloadJob::CheckFreshAddress(const Text& fresh, int32_t& status) {
     const bool otherTag = !kept.etag.empty() && !now.etag.empty() && kept.etag != now.etag;
     const bool otherDate = !kept.lastModified.empty() && !now.lastModified.empty() &&
                            kept.lastModified != now.lastModified;
+    std::lock_guard lock(mutex_);
     if (probe.length != total_ || otherTag || otherDate || (!kept.Empty() && !probe.unchanged)) {
-        std::lock_guard lock(mutex_);
         discardKept_ = true;
+        if (startOver_ && round_ < kMostStartsOver && !HaltedLocked()) {
+            otherVersion_ = fresh;
+            startOverReason_ = "the fresh address leads to another version of the file";
+            halt_.Set(true);
+            return DownloadFailure::Cancelled();
+        }
         return DownloadFailure::Failed(
             "the fresh address leads to another version of the file; run the download again to "
             "start it over");
     }
-    std::lock_guard lock(mutex_);
     address_ = probe.partAddress;
     ++addressGeneration_;
     return std::nullopt;
+}
+
+// Runs on the manager once the job's own file and record are gone: the successor job, from the
+// fresh address. A stop meanwhile ends the start at once (the probes follow the job's stop
+// flag) and the job as stopped; a start that fails fails the job.
+void DownloadJob::StartOver(const Text& address) {
+    std::stop_token stop;
+    {
+        std::lock_guard lock(mutex_);
+        otherVersion_.reset();
+        halt_.Set(HaltedLocked());
+        stop = halt_.Token();
+    }
+    OrFailure<std::unique_ptr<DownloadJob>> made = DownloadFailure::Cancelled();
+    if (!stop.stop_requested()) {
+        CancelScope scope(stop);
+        made = startOver_(address, round_ + 1);
+    }
+    bool failed = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto* job = std::get_if<std::unique_ptr<DownloadJob>>(&made)) {
+            // A stop or a pause that came while it started is the successor's now.
+            if (state_ != JobState::Running) (*job)->SetState(state_);
+            successor_ = std::move(*job);
+        } else if (state_ == JobState::Running) {
+            FailLocked(std::get<DownloadFailure>(std::move(made)));
+            failed = true;
+        }
+    }
+    changed_.notify_all();
+    if (failed) Report(kReportFailed, 0, 0);
+    std::lock_guard lock(mutex_);
+    ended_ = true;
 }
 
 }  // namespace tunelark

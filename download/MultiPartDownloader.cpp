@@ -51,7 +51,7 @@ int32_t MultiPartDownloader::ReserveJobNumber() {
 
 OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
     int32_t number, const Text& address, const Text& targetPath, int32_t threadLimit,
-    ProgressCallback callback, BeforeCommit beforeCommit, JobOptions options) {
+    ProgressCallback callback, BeforeCommit beforeCommit, JobOptions options, int32_t round) {
     const std::filesystem::path target = HostPath(targetPath);
     KeptDownload kept = options.continueKept ? LookForKept(target, kPartSize) : KeptDownload{};
     // The ranged runs' connections open while the probe waits for the length.
@@ -113,11 +113,18 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
     record.target = target.string();
     record.address = probe.partAddress;
     const JobBeginning beginning{record.DoneBytes(), probe.length, std::move(kept.dropReason)};
-    auto job = std::make_unique<DownloadJob>(
-        JobSetup{number, probe.partAddress, probe.length, threadLimit, std::move(callback),
-                 std::get<std::unique_ptr<PartFile>>(std::move(file)), settings_,
-                 std::move(beforeCommit), std::move(probe.body), std::move(pool), std::move(record),
-                 std::move(options.freshAddress), beginning, probe.bodyFrom, probe.bodyLength});
+    // A fresh address of another version starts the job over under its number (the downloader
+    // outlives its jobs).
+    StartOverJob startOver = [this, number, targetPath, threadLimit, callback, beforeCommit,
+                              fresh = options.freshAddress](const Text& from, int32_t again) {
+        return MakeJob(number, from, targetPath, threadLimit, callback, beforeCommit,
+                       {.continueKept = false, .freshAddress = fresh}, again);
+    };
+    auto job = std::make_unique<DownloadJob>(JobSetup{
+        number, probe.partAddress, probe.length, threadLimit, std::move(callback),
+        std::get<std::unique_ptr<PartFile>>(std::move(file)), settings_, std::move(beforeCommit),
+        std::move(probe.body), std::move(pool), std::move(record), std::move(options.freshAddress),
+        beginning, probe.bodyFrom, probe.bodyLength, std::move(startOver), round});
     if (StepFailure failure = job->Launch()) return std::move(*failure);
     return job;
 }

@@ -76,10 +76,12 @@ public:
 private:
     int32_t ReserveJobNumber();
     // Probes the length, reserves the file and launches the job; or why it did not start.
+    // `round` counts the restarts of the job under this number so far.
     OrFailure<std::unique_ptr<DownloadJob>> MakeJob(int32_t number, const Text& address,
                                                     const Text& targetPath, int32_t threadLimit,
                                                     ProgressCallback callback,
-                                                    BeforeCommit beforeCommit, JobOptions options);
+                                                    BeforeCommit beforeCommit, JobOptions options,
+                                                    int32_t round = 0);
     // Enters the start in the table: the job's handle, or -1 with the reason kept.
     int32_t RecordStart(int32_t number, OrFailure<std::unique_ptr<DownloadJob>> made);
     bool Control(int32_t jobNumber, const std::function<bool(DownloadJob&)>& operation);

@@ -85,15 +85,26 @@ DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& ent
             tellFailure();
             return {kReportFailed, downloader.FailureReason(1), false};
         }
-        if (events_.began) events_.began(id, HostPath(target), downloader.Beginning(job));
+        JobBeginning said = downloader.Beginning(job);
+        if (events_.began) events_.began(id, HostPath(target), said);
+        // A job that starts over while it runs (its file changed on the server) says so once,
+        // as a start that drops kept bytes does.
+        const auto sayRestart = [&] {
+            JobBeginning now = downloader.Beginning(job);
+            if (now.restartReason.empty() || now.restartReason == said.restartReason) return;
+            said = std::move(now);
+            if (events_.began) events_.began(id, HostPath(target), said);
+        };
         std::unique_lock lock(end.mutex);
         while (!end.changed.wait_for(lock, stop, kProgressEvery, [&end] { return end.ended; })) {
             if (stop.stop_requested()) break;
             lock.unlock();
             SaveProgress(id);
+            sayRestart();
             lock.lock();
         }
         lock.unlock();
+        sayRestart();
         if (!end.ended) downloader.Stop(job);
         result.reason = downloader.FailureReason(job);
     }

@@ -200,20 +200,54 @@ TEST_F(ContinueTest, NoContinueStartsOverAndAServerWithoutValidatorsKeepsNothing
     EXPECT_TRUE(folder_.Names().empty());
 }
 
-TEST_F(ContinueTest, AnExpiredAddressIsRenewedAndTheBytesKept) {
-    for (const int32_t limit : {1, 2}) {
-        SCOPED_TRACE("limit " + std::to_string(limit));
+TEST_F(ContinueTest, AnExpiredAddressIsRenewedKeepingTheBytesOrStartingOverForAnotherVersion) {
+    const struct {
+        const char* name;
+        int32_t limit;
+        int64_t parts;     // of the version the fresh address leads to; 0: the same file
+        const char* etag;  // that version's
+    } cases[] = {
+        {"the same file", 1, 0, kTag},
+        {"the same file", 2, 0, kTag},
+        {"another length", 2, 5, kTag},
+        {"another ETag", 1, 4, "\"v2\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", limit " + std::to_string(c.limit));
         ExpireMidway(4);
+        // Another version, behind another server.
+        std::string other = PatternBody(static_cast<size_t>(c.parts * kPartSize));
+        std::reverse(other.begin(), other.end());
+        TestServer otherServer(other);
+        otherServer.SetFaults({.etag = c.etag});
+        const TestServer& fresh = c.parts > 0 ? otherServer : *server_;
+        const std::string& expected = c.parts > 0 ? other : body_;
         std::atomic<int> asked{0};
+        JobOptions options{.freshAddress = [&] {
+            ++asked;
+            return fresh.Url("/fresh.bin");
+        }};
         ReportLog log;
-        const int32_t job = StartOld(limit, log, FreshOnes(asked));
+        const int32_t job = StartOld(c.limit, log, std::move(options));
         ASSERT_GT(job, 0);
         ASSERT_TRUE(log.WaitForBytes(1));
         Expire();
         ASSERT_EQ(log.WaitForEnd(), kReportDone) << downloader_->FailureReason(job);
-        EXPECT_TRUE(ReadFile(Target()) == body_);
+        EXPECT_TRUE(ReadFile(Target()) == expected) << "never a mix of two versions";
         EXPECT_EQ(asked.load(), 1) << "the workers that met the expiry renewed it once";
-        EXPECT_EQ(log.Reports().back().done, static_cast<int64_t>(body_.size()));
+        const auto reports = log.Reports();
+        EXPECT_EQ(reports.back().total, static_cast<int64_t>(expected.size()));
+        EXPECT_EQ(reports.back().done, static_cast<int64_t>(expected.size()));
+        EXPECT_TRUE(std::none_of(reports.begin(), reports.end(),
+                                 [](const Report& r) { return r.status == kReportFailed; }));
+        // The restart is there for the caller to say; nothing of the old version is left.
+        const JobBeginning beginning = downloader_->Beginning(job);
+        EXPECT_EQ(beginning.keptBytes, 0);
+        EXPECT_EQ(beginning.restartReason.find("another version") != std::string::npos, c.parts > 0)
+            << beginning.restartReason;
+        downloader_.reset();
+        downloader_ = std::make_unique<MultiPartDownloader>(QuickSettings());
+        EXPECT_EQ(folder_.Names(), std::vector<std::string>{"file.bin"});
         std::filesystem::remove(Target());
     }
 }
@@ -255,6 +289,35 @@ TEST_F(ContinueTest, AStopEndsAJobWhoseFreshAddressCallbackHangs) {
     downloader_.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
     EXPECT_TRUE(std::filesystem::exists(Temporary())) << "the stop kept the bytes";
+}
+
+TEST_F(ContinueTest, AStopWhileTheJobStartsOverEndsItAsAStop) {
+    ExpireMidway(4);
+    std::string other = PatternBody(static_cast<size_t>(5 * kPartSize));
+    std::reverse(other.begin(), other.end());
+    TestServer otherServer(other);
+    // Slow header blocks (within the stall time-out): the stop comes while the restart's own
+    // probe waits for one.
+    otherServer.SetFaults({.headDelay = std::chrono::milliseconds(700), .etag = kTag});
+    ReportLog log;
+    const int32_t job =
+        StartOld(2, log, {.freshAddress = [&] { return Text(otherServer.Url("/fresh.bin")); }});
+    ASSERT_GT(job, 0);
+    ASSERT_TRUE(log.WaitForBytes(1));
+    Expire();
+    for (int i = 0; i < 1000 && otherServer.RangeHeaders().size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(otherServer.RangeHeaders().size(), 2u) << "the check, then the restart's probe";
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(downloader_->Stop(job));
+    downloader_.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    const auto reports = log.Reports();
+    EXPECT_TRUE(std::all_of(reports.begin(), reports.end(), [](const Report& r) {
+        return r.status == kReportProgress;
+    })) << "a stop, not a failure or an end";
+    EXPECT_TRUE(folder_.Names().empty()) << "the old version's bytes are gone";
 }
 
 }  // namespace

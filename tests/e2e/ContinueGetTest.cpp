@@ -78,21 +78,45 @@ protected:
     TempFolder folder_;
 };
 
-TEST_F(ContinueGetTest, AnAddressThatExpiresMidDownloadIsResolvedAnewAndTheBytesKept) {
-    ASSERT_EQ(SharedStandIn::Served("/control/expire-after?seconds=1"), "ok\n");
-    CliResult run;
-    {
-        // Every reply breaks off after 2 MB, 1.3 s in: the request that follows finds it expired.
-        const MediaFaults faults("rate=1500000&drop=2000000");
-        run = Get();
+TEST_F(ContinueGetTest, AnAddressThatExpiresMidDownloadIsResolvedAnewKeepingTheBytesOfTheSameFile) {
+    for (const bool changes : {false, true}) {
+        SCOPED_TRACE(changes ? "the file changes meanwhile" : "the same file");
+        ASSERT_EQ(SharedStandIn::Served("/control/expire-after?seconds=1"), "ok\n");
+        (void)SharedStandIn::Served("/control/media-version?value=0");
+        (void)MediaLog();
+        CliResult run;
+        {
+            // Every reply breaks off after 2 MB, 1.3 s in: the request that follows finds it
+            // expired. The file may change before then (once a part is kept).
+            const MediaFaults faults("rate=1500000&drop=2000000");
+            bool changed = false;
+            run = Get([&] {
+                if (changes && !changed && Claimed() >= kPartSize) {
+                    changed = SharedStandIn::Served("/control/media-version?value=3") == "ok\n";
+                }
+                return false;
+            });
+            EXPECT_EQ(changed, changes);
+        }
+        ASSERT_EQ(run.status, 0) << run.messages;
+        const auto requests = MediaLog();
+        std::set<std::string> addresses;
+        for (const MediaRequest& request : requests) addresses.insert(request.target);
+        EXPECT_GE(addresses.size(), 2u) << "a fresh address was resolved";
+        // Said once.
+        size_t said = 0;
+        for (size_t at = 0; (at = run.messages.find("starting over: ", at)) != std::string::npos;
+             ++at) {
+            ++said;
+        }
+        EXPECT_EQ(said, changes ? 1u : 0u) << run.messages;
+        EXPECT_EQ(
+            run.messages.find("the fresh address leads to another version") != std::string::npos,
+            changes)
+            << run.messages;
+        ExpectTheServedSong(requests.front().target);
+        for (const auto& entry : fs::directory_iterator(folder_.Path())) fs::remove(entry.path());
     }
-    ASSERT_EQ(run.status, 0) << run.messages;
-    const auto requests = MediaLog();
-    std::set<std::string> addresses;
-    for (const MediaRequest& request : requests) addresses.insert(request.target);
-    EXPECT_GE(addresses.size(), 2u) << "a fresh address was resolved";
-    EXPECT_EQ(run.messages.find("starting over"), std::string::npos) << run.messages;
-    ExpectTheServedSong(requests.front().target);
 }
 
 TEST_F(ContinueGetTest, KilledHalfWayAndRunAfterItsAddressExpiredItAsksOnlyForTheMissingParts) {
