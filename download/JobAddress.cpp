@@ -120,7 +120,8 @@ StepFailure DownloadJob::CheckFreshAddress(const Text& fresh, int32_t& status) {
     std::lock_guard lock(mutex_);
     if (probe.length != total_ || otherTag || otherDate || (!kept.Empty() && !probe.unchanged)) {
         discardKept_ = true;
-        if (startOver_ && round_ < kMostStartsOver && !HaltedLocked()) {
+        if (HaltedLocked()) return DownloadFailure::Cancelled();  // stopped meanwhile
+        if (startOver_ && round_ < kMostStartsOver) {
             otherVersion_ = fresh;
             startOverReason_ = "the fresh address leads to another version of the file";
             halt_.Set(true);
