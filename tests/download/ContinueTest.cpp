@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -318,6 +321,64 @@ TEST_F(ContinueTest, AStopWhileTheJobStartsOverEndsItAsAStop) {
         return r.status == kReportProgress;
     })) << "a stop, not a failure or an end";
     EXPECT_TRUE(folder_.Names().empty()) << "the old version's bytes are gone";
+}
+
+TEST_F(ContinueTest, ARecordOnAFullDiskNeverClaimsMoreThanIsThereAndTheDownloadStillEnds) {
+    // A folder on a tmpfs with room for the reserved file and one record: the first record is
+    // written, every later one (a new file renamed over it) finds the disk full.
+    const std::filesystem::path small = folder_.Path() / "small";
+    std::filesystem::create_directory(small);
+    const std::string size = "size=" + std::to_string(6 * kPartSize + 4096);
+    if (mount("tunelark-test", small.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    }
+    const struct Unmount {
+        const std::filesystem::path& path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{small};
+    const std::filesystem::path target = small / "file.bin";
+    const std::filesystem::path temporary = PartFile::FirstTemporaryName(target);
+
+    ServeSlowly(6);
+    {
+        ReportLog log;
+        Text path = target.string();
+        const int32_t job = downloader_->Start(server_->Url(), path, 1, log.Callback(), 1);
+        ASSERT_GT(job, 0);
+        ASSERT_TRUE(log.WaitForBytes(4 * kPartSize));
+        ASSERT_TRUE(downloader_->Stop(job));
+        downloader_ = std::make_unique<MultiPartDownloader>(QuickSettings());
+    }
+    auto kept = ReadRecord(RecordPathOf(temporary));
+    ASSERT_TRUE(std::holds_alternative<PartRecord>(kept)) << "the first record stays whole";
+    const PartRecord& record = std::get<PartRecord>(kept);
+    EXPECT_GE(record.DoneBytes(), kPartSize);
+    EXPECT_LT(record.DoneBytes(), 4 * kPartSize) << "later records could not be written";
+    const std::string onDisk = ReadFile(temporary);
+    for (size_t part = 0; part < record.done.size(); ++part) {
+        if (!record.done[part]) continue;
+        const size_t from = part * static_cast<size_t>(kPartSize);
+        EXPECT_TRUE(onDisk.compare(from, kPartSize, body_, from, kPartSize) == 0)
+            << "part " << part << " is claimed but not on disk";
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(small)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"file.bin.part", "file.bin.part.record"}))
+        << "no half-written record left";
+
+    // Continued on the full disk: the claimed parts are kept and the file completes.
+    server_->SetFaults({.etag = kTag});
+    ReportLog log;
+    Text path = target.string();
+    const int32_t job = downloader_->Start(server_->Url(), path, 2, log.Callback(), 1);
+    ASSERT_GT(job, 0) << downloader_->FailureReason(1);
+    EXPECT_EQ(downloader_->Beginning(job).keptBytes, record.DoneBytes());
+    ASSERT_EQ(log.WaitForEnd(), kReportDone) << downloader_->FailureReason(job);
+    EXPECT_TRUE(ReadFile(target) == body_);
+    EXPECT_FALSE(std::filesystem::exists(RecordPathOf(temporary)));
 }
 
 }  // namespace
