@@ -4,28 +4,55 @@
 
 namespace tunelark {
 
-KeptDownload LookForKept(const std::filesystem::path& target, int64_t partSize) {
-    const std::filesystem::path temporary = PartFile::FirstTemporaryName(target);
+namespace {
+
+// Whether the kept file under one temporary name can be continued.
+KeptDownload Examine(const std::filesystem::path& target, const std::filesystem::path& temporary,
+                     int64_t partSize) {
     std::error_code error;
-    const bool hasFile = std::filesystem::is_regular_file(temporary, error);
-    const bool hasRecord = std::filesystem::exists(RecordPathOf(temporary), error);
-    if (!hasFile) return {};
-    if (!hasRecord) return {std::nullopt, "the unfinished file has no part record"};
+    if (!std::filesystem::exists(RecordPathOf(temporary), error)) {
+        return {std::nullopt, "the unfinished file has no part record", temporary};
+    }
     OrFailure<PartRecord> read = ReadRecord(RecordPathOf(temporary));
-    if (auto* failure = std::get_if<DownloadFailure>(&read)) return {std::nullopt, failure->reason};
+    if (auto* failure = std::get_if<DownloadFailure>(&read)) {
+        return {std::nullopt, failure->reason, temporary};
+    }
     PartRecord& record = std::get<PartRecord>(read);
+    std::string reason;
     if (record.target != target.string()) {
-        return {std::nullopt, "the part record was written for another file"};
+        reason = "the part record was written for another file";
+    } else if (record.partSize != partSize) {
+        reason = "the part record counts other parts";
+    } else if (record.validators.Empty()) {
+        reason = "the server gave no ETag or date to check the kept bytes against";
+    } else if (const std::uintmax_t size = std::filesystem::file_size(temporary, error);
+               error || static_cast<int64_t>(size) != record.total) {
+        reason = "the unfinished file is not as long as its record says";
     }
-    if (record.partSize != partSize) return {std::nullopt, "the part record counts other parts"};
-    if (record.validators.Empty()) {
-        return {std::nullopt, "the server gave no ETag or date to check the kept bytes against"};
+    if (!reason.empty()) return {std::nullopt, std::move(reason), temporary};
+    return {std::move(record), {}, temporary};
+}
+
+}  // namespace
+
+KeptDownload LookForKept(const std::filesystem::path& target, int64_t partSize) {
+    KeptDownload best;
+    for (int attempt = 0; attempt < PartFile::kTemporaryNames; ++attempt) {
+        const std::filesystem::path temporary = PartFile::TemporaryName(target, attempt);
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(temporary, error) || PartFile::InUse(temporary)) {
+            continue;
+        }
+        KeptDownload found = Examine(target, temporary, partSize);
+        if (!found.record) {
+            if (attempt == 0) best.dropReason = std::move(found.dropReason);
+        } else if (!best.record || found.record->DoneBytes() > best.record->DoneBytes()) {
+            best.record = std::move(found.record);
+            best.temporary = std::move(found.temporary);
+        }
     }
-    const std::uintmax_t size = std::filesystem::file_size(temporary, error);
-    if (error || static_cast<int64_t>(size) != record.total) {
-        return {std::nullopt, "the unfinished file is not as long as its record says"};
-    }
-    return {std::move(record), {}};
+    if (best.record) best.dropReason.clear();
+    return best;
 }
 
 std::string ChangedSince(const PartRecord& kept, const LengthProbeResult& probe) {
@@ -43,10 +70,15 @@ std::string ChangedSince(const PartRecord& kept, const LengthProbeResult& probe)
 }
 
 void RemoveKept(const std::filesystem::path& target) {
-    const std::filesystem::path temporary = PartFile::FirstTemporaryName(target);
-    std::error_code ignored;
-    std::filesystem::remove(RecordPathOf(temporary), ignored);
-    std::filesystem::remove(temporary, ignored);
+    for (int attempt = 0; attempt < PartFile::kTemporaryNames; ++attempt) {
+        const std::filesystem::path temporary = PartFile::TemporaryName(target, attempt);
+        if (attempt > 0) {
+            const OrFailure<PartRecord> read = ReadRecord(RecordPathOf(temporary));
+            const auto* record = std::get_if<PartRecord>(&read);
+            if (!record || record->target != target.string()) continue;
+        }
+        (void)PartFile::RemoveUnlessInUse(temporary);
+    }
 }
 
 }  // namespace tunelark

@@ -9,22 +9,28 @@
 
 namespace tunelark {
 
-// What an earlier, unfinished download onto a target left: its record when the record and the
-// temporary file beside it can be continued, else why not ("" when nothing was left at all).
+// What an earlier, unfinished download onto a target left: its record and temporary file when
+// they can be continued, else why not ("" when nothing was left at all).
 struct KeptDownload {
     std::optional<PartRecord> record;
     std::string dropReason;
+    std::filesystem::path temporary;
 };
 
-// Looks at "<target>.part" and its record: both must be there, the record whole, written for
-// this target with this part size, naming a validator, and the file as long as the record says.
+// Looks at the target's temporary names that no running job holds ("<target>.part", and those
+// a job used while the first was held: "<target>.1.part", ...). A file and its record can be
+// continued when the record is whole, written for this target with this part size, names a
+// validator, and the file is as long as the record says; of several, the one that claims the
+// most. The reason is the first name's.
 [[nodiscard]] KeptDownload LookForKept(const std::filesystem::path& target, int64_t partSize);
 
 // Why the server's file, as the If-Range probe found it, is not the one the record was written
 // for; "" when the kept bytes may be continued.
 [[nodiscard]] std::string ChangedSince(const PartRecord& kept, const LengthProbeResult& probe);
 
-// Removes the record and the temporary file of an unfinished download onto the target.
+// Removes what unfinished downloads onto the target kept, except what running jobs hold: the
+// first temporary name and its record, and the other names whose record was written for this
+// target (a target named "x.1" has "x.1.part" as its first name).
 void RemoveKept(const std::filesystem::path& target);
 
 }  // namespace tunelark

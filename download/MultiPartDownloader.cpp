@@ -90,7 +90,7 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
         if (!kept.dropReason.empty()) kept.record.reset();
     }
     std::unique_ptr<PartFile> reopened =
-        kept.record ? PartFile::Reopen(target, probe.length) : nullptr;
+        kept.record ? PartFile::Reopen(target, kept.temporary, probe.length) : nullptr;
     if (kept.record && !reopened) {
         kept.record.reset();
         kept.dropReason = "the unfinished file is in use by another download";
@@ -110,6 +110,8 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
         std::filesystem::remove(
             RecordPathOf(std::get<std::unique_ptr<PartFile>>(file)->TemporaryPath()), ignored);
     }
+    // What earlier jobs onto the target left under other temporary names is of no use now.
+    RemoveKept(target);
     record.target = target.string();
     record.address = probe.partAddress;
     const JobBeginning beginning{record.DoneBytes(), probe.length, std::move(kept.dropReason)};

@@ -8,28 +8,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "download/PartRecord.h"
+
 namespace tunelark {
 namespace {
-
-constexpr int kNameTries = 10;
 
 std::string Reason(const std::string& what, int errorNumber) {
     return what + ": " + std::strerror(errorNumber);
 }
 
-std::filesystem::path TemporaryName(const std::filesystem::path& target, int attempt) {
-    std::string suffix = ".";
-    if (attempt > 0) suffix += std::to_string(attempt) + ".";
-    suffix += "part";
-    std::filesystem::path name = target;
-    name += suffix;
-    return name;
-}
-
-// Opens the temporary name and takes its lock. Another running job holding that name keeps its
-// lock, so this one moves on to the next name; a file left by a crash is taken over.
-int OpenLocked(const std::filesystem::path& path, int& errorNumber) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+// Opens the temporary name (made when missing, with O_CREAT in `flags`) and takes its lock.
+// Another running job holding that name keeps its lock, so this one moves on to the next name;
+// a file left by a crash is taken over.
+int OpenLocked(const std::filesystem::path& path, int& errorNumber, int flags = O_CREAT) {
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | flags, 0644);
     if (fd < 0) {
         errorNumber = errno;
         return -1;
@@ -60,7 +52,7 @@ void SyncFolder(const std::filesystem::path& file) {
 OrFailure<std::unique_ptr<PartFile>> PartFile::Create(const std::filesystem::path& target,
                                                       int64_t length) {
     int errorNumber = 0;
-    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
         const std::filesystem::path temporary = TemporaryName(target, attempt);
         const int fd = OpenLocked(temporary, errorNumber);
         if (fd < 0 && errorNumber == EEXIST) continue;
@@ -80,8 +72,8 @@ OrFailure<std::unique_ptr<PartFile>> PartFile::Create(const std::filesystem::pat
         Reason("cannot create " + TemporaryName(target, 0).string(), errorNumber));
 }
 
-std::unique_ptr<PartFile> PartFile::Reopen(const std::filesystem::path& target, int64_t length) {
-    const std::filesystem::path temporary = TemporaryName(target, 0);
+std::unique_ptr<PartFile> PartFile::Reopen(const std::filesystem::path& target,
+                                           const std::filesystem::path& temporary, int64_t length) {
     struct stat existing {};
     if (stat(temporary.c_str(), &existing) != 0 || existing.st_size != length) return nullptr;
     int errorNumber = 0;
@@ -95,8 +87,38 @@ std::unique_ptr<PartFile> PartFile::Reopen(const std::filesystem::path& target, 
     return std::make_unique<PartFile>(Key(), target, temporary, fd);
 }
 
+std::filesystem::path PartFile::TemporaryName(const std::filesystem::path& target, int attempt) {
+    std::string suffix = ".";
+    if (attempt > 0) suffix += std::to_string(attempt) + ".";
+    suffix += "part";
+    std::filesystem::path name = target;
+    name += suffix;
+    return name;
+}
+
 std::filesystem::path PartFile::FirstTemporaryName(const std::filesystem::path& target) {
     return TemporaryName(target, 0);
+}
+
+bool PartFile::InUse(const std::filesystem::path& temporary) {
+    const int fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+
+bool PartFile::RemoveUnlessInUse(const std::filesystem::path& temporary) {
+    int errorNumber = 0;
+    const int fd = OpenLocked(temporary, errorNumber, 0);
+    if (fd < 0 && errorNumber != ENOENT) return false;
+    // The record first: with the file's lock held no job can take its name and write a new one.
+    unlink(RecordPathOf(temporary).c_str());
+    if (fd >= 0) {
+        unlink(temporary.c_str());
+        close(fd);
+    }
+    return true;
 }
 
 PartFile::PartFile(Key, std::filesystem::path target, std::filesystem::path temporary, int fd)

@@ -25,13 +25,24 @@ public:
     // The file, or why it cannot be made or reserved.
     [[nodiscard]] static OrFailure<std::unique_ptr<PartFile>> Create(
         const std::filesystem::path& target, int64_t length);
-    // The temporary file an earlier job kept for the target, as it is, when no running job
-    // holds it and it has the length; nullptr otherwise (Create then starts anew).
+    // The temporary file an earlier job kept for the target (under one of its temporary
+    // names), as it is, when no running job holds it and it has the length; nullptr otherwise
+    // (Create then starts anew).
     [[nodiscard]] static std::unique_ptr<PartFile> Reopen(const std::filesystem::path& target,
+                                                          const std::filesystem::path& temporary,
                                                           int64_t length);
-    // The name of the temporary file a job onto the target starts with.
+    // The names a job onto the target tries in turn for its temporary file, the next one when
+    // a running job holds a name: "<target>.part", "<target>.1.part", ...
+    static constexpr int kTemporaryNames = 10;
+    [[nodiscard]] static std::filesystem::path TemporaryName(const std::filesystem::path& target,
+                                                             int attempt);
     [[nodiscard]] static std::filesystem::path FirstTemporaryName(
         const std::filesystem::path& target);
+    // Whether a running job (of any process) holds the temporary file.
+    [[nodiscard]] static bool InUse(const std::filesystem::path& temporary);
+    // Removes a temporary file and its part record unless a running job holds the file: it
+    // holds the file's lock meanwhile, so no job takes the name over half-way. False when held.
+    static bool RemoveUnlessInUse(const std::filesystem::path& temporary);
     // Use Create; the private key keeps construction inside the class.
     PartFile(Key, std::filesystem::path target, std::filesystem::path temporary, int fd);
     ~PartFile();

@@ -186,6 +186,39 @@ TEST_F(ContinueTest, AChangedOrUnknownFileStartsOverAndSaysWhy) {
     }
 }
 
+TEST_F(ContinueTest, BytesKeptUnderASecondTemporaryNameAreContinuedAndTheRestCleanedUp) {
+    ServeSlowly(8);
+    // The first job holds "file.bin.part", so the second one onto the same target writes
+    // "file.bin.1.part"; each is stopped with its parts kept, the second with more of them.
+    ReportLog first;
+    ReportLog second;
+    const int32_t holder = StartJob(1, first);
+    ASSERT_GT(holder, 0);
+    ASSERT_TRUE(first.WaitForBytes(kPartSize + kPartSize / 2));
+    const int32_t other = StartJob(1, second);
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(downloader_->Stop(holder));
+    ASSERT_TRUE(second.WaitForBytes(3 * kPartSize + kPartSize / 2));
+    ASSERT_TRUE(downloader_->Stop(other));
+    downloader_ = std::make_unique<MultiPartDownloader>(QuickSettings());
+    const std::filesystem::path secondName = PartFile::TemporaryName(Target(), 1);
+    auto kept = ReadRecord(RecordPathOf(secondName));
+    ASSERT_TRUE(std::holds_alternative<PartRecord>(kept));
+    ASSERT_TRUE(std::filesystem::exists(RecordPathOf(Temporary())));
+    EXPECT_TRUE(MultiPartDownloader::HasKept(Target()));
+
+    server_->SetFaults({.etag = kTag});
+    ReportLog log;
+    Text target = Target();
+    const int32_t job = downloader_->Start(server_->Url(), target, 1, log.Callback(), 1);
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(downloader_->Beginning(job).keptBytes, std::get<PartRecord>(kept).DoneBytes())
+        << "the one that claims the most";
+    ASSERT_EQ(log.WaitForEnd(), kReportDone) << downloader_->FailureReason(job);
+    EXPECT_TRUE(ReadFile(Target()) == body_);
+    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"file.bin"}) << "nothing left behind";
+}
+
 TEST_F(ContinueTest, NoContinueStartsOverAndAServerWithoutValidatorsKeepsNothing) {
     ServeSlowly(6);
     StopAfter(1, 2 * kPartSize);
