@@ -72,9 +72,10 @@ ours=$(median < "$work/ours")
 aria=$(median < "$work/aria")
 cpu=$(median < "$work/cpu")
 bytes=$((files * mib * 1024 * 1024))
-# Three connections at the cap, and each file's handshake and request in turn on its slot.
+# The busiest of three slots: one handshake, then its files in turn, each a request's round
+# trip and its bytes at the cap (a slot's connection serves its next file).
 limit=$(awk -v b="$bytes" -v c="$cap" -v r="$rtt" -v f="$files" \
-    'BEGIN { print b / (3 * c) + int((f + 2) / 3) * 2 * r / 1000 }')
+    'BEGIN { n = int((f + 2) / 3); print r / 1000 + n * (b / f / c + r / 1000) }')
 echo
 echo "$files files of $mib MiB, $rtt ms round trip, $((cap / 1000000)) MB/s per connection, median of $rounds rounds"
 printf "  tunelark-cli download --input, --max-active 3   %6.3f s\n" "$ours"

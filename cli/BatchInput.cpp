@@ -22,15 +22,18 @@ bool IsWebAddress(const std::string& url) {
     return CheckSetting(SettingKind::Address, url, ProcessEnvironment, reason).has_value();
 }
 
-// What tells two lines' files apart: the path made absolute, or for a line without one (the
-// server names the file), its URL.
-std::string FileKey(const BatchLine& line, const std::filesystem::path& here) {
-    if (line.path.empty()) return "url " + line.url;
-    return "path " + (here / line.path).lexically_normal().string();
-}
-
 bool NamesFolder(const std::string& path) {
     return path.empty() || path.back() == '/';
+}
+
+// What tells two lines' files apart: the path made absolute, or for a line that names a folder
+// (the server names the file), the folder and the URL.
+std::string FileKey(const BatchLine& line, const std::filesystem::path& here) {
+    const std::string path = (here / line.path).lexically_normal().string();
+    if (NamesFolder(line.path) || std::filesystem::is_directory(here / line.path)) {
+        return "url " + line.url + " into " + path;
+    }
+    return "path " + path;
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 namespace tunelark {
 
 LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& settings,
-                              const KeptProbe& kept) {
+                              const KeptProbe& kept, std::shared_ptr<ConnectionShelf> shelf) {
     LengthProbeResult result;
-    auto reply = std::make_unique<OpenReply>(settings);
+    auto reply = std::make_unique<OpenReply>(settings, std::move(shelf));
     const bool conditional = !kept.validators.IfRangeValue().empty();
     const Text lines = conditional ? "\r\n" + RangeLine(kept.first, kept.last) +
                                          "\r\nIf-Range: " + kept.validators.IfRangeValue()

@@ -43,8 +43,11 @@ struct KeptProbe {
 // stored by offset). The reply is kept open only where its body can serve as the file's data.
 // With validators of kept bytes (`kept`), it asks for the kept probe's range with If-Range: a
 // 206 tells the length by its Content-Range and that the file is unchanged, and its body, held
-// open, is that range; a 200 is the whole (changed) file, kept open as without them.
+// open, is that range; a 200 is the whole (changed) file, kept open as without them. With a
+// shelf, the probe goes over a connection left open there, and its reply read to the end
+// leaves its connection there.
 [[nodiscard]] LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& settings,
-                                            const KeptProbe& kept = {});
+                                            const KeptProbe& kept = {},
+                                            std::shared_ptr<ConnectionShelf> shelf = nullptr);
 
 }  // namespace tunelark

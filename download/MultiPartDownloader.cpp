@@ -19,7 +19,9 @@ constexpr int32_t kMostWarmConnections = 15;
 
 }  // namespace
 
-MultiPartDownloader::MultiPartDownloader(DownloadSettings settings) : settings_(settings) {}
+MultiPartDownloader::MultiPartDownloader(DownloadSettings settings,
+                                         std::shared_ptr<ConnectionShelf> shelf)
+    : settings_(settings), shelf_(shelf ? std::move(shelf) : std::make_shared<ConnectionShelf>()) {}
 
 MultiPartDownloader::~MultiPartDownloader() {
     std::map<int32_t, std::unique_ptr<DownloadJob>> jobs;
@@ -71,14 +73,14 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
             keptFile.last = plan.PartEndAfter(plan.At(0).end - 1) - 1;
         }
     }
-    LengthProbeResult probe = ProbeLength(address, settings_, keptFile);
+    LengthProbeResult probe = ProbeLength(address, settings_, keptFile, shelf_);
     // An address that expired before the job began is renewed as one that expires during it.
     for (int32_t renewal = 0; probe.failure && AddressExpired(probe.status) &&
                               options.freshAddress && renewal < 2 && !CancelRequested();
          ++renewal) {
         const Text fresh = options.freshAddress();
         if (fresh.empty()) break;
-        probe = ProbeLength(fresh, settings_, keptFile);
+        probe = ProbeLength(fresh, settings_, keptFile, shelf_);
     }
     if (probe.failure) return std::move(*probe.failure);
     // A warm connection is worth waiting for for about a round trip: a new one costs two.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "download/BeforeCommit.h"
+#include "download/ConnectionShelf.h"
 #include "download/DownloadFailure.h"
 #include "download/DownloadJob.h"
 #include "download/DownloadTerms.h"
@@ -27,7 +28,10 @@ namespace tunelark {
 // the downloader stops every job (keeping what they fetched) and waits for its threads.
 class MultiPartDownloader final {
 public:
-    explicit MultiPartDownloader(DownloadSettings settings = {});
+    // Downloaders that share a shelf pass open connections from one's ended jobs to another's
+    // new ones; without one, the downloader keeps its own.
+    explicit MultiPartDownloader(DownloadSettings settings = {},
+                                 std::shared_ptr<ConnectionShelf> shelf = nullptr);
     ~MultiPartDownloader();
     MultiPartDownloader(const MultiPartDownloader&) = delete;
     MultiPartDownloader& operator=(const MultiPartDownloader&) = delete;
@@ -89,6 +93,7 @@ private:
     void ReapEndedJobs();
 
     const DownloadSettings settings_;
+    const std::shared_ptr<ConnectionShelf> shelf_;
     mutable std::mutex mutex_;  // the job counter, the table, the jobs and the reasons
     int32_t jobCounter_ = 0;
     std::vector<int32_t> table_;

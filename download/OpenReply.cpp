@@ -4,15 +4,21 @@
 #include "platform/CancelScope.h"
 
 namespace tunelark {
-OpenReply::OpenReply(const DownloadSettings& settings)
-    : settings_(settings), easy_(curl_easy_init()) {}
+OpenReply::OpenReply(const DownloadSettings& settings, std::shared_ptr<ConnectionShelf> shelf)
+    : settings_(settings), shelf_(std::move(shelf)), easy_(curl_easy_init()) {}
 
-OpenReply::~OpenReply() = default;
+OpenReply::~OpenReply() {
+    if (!shelf_ || !reusable_ || !multi_) return;
+    multi_->Remove();
+    shelf_->Put(OriginOf(address_), std::move(multi_));
+}
 
 CURLcode OpenReply::ReadHead(const Text& address, const Text& headerBlock) {
-    if (!easy_ || !multi_.IsValid()) return CURLE_OUT_OF_MEMORY;
-    CURL* easy = easy_.get();
     address_ = AddressForCurl(address);
+    if (shelf_) multi_ = shelf_->Take(OriginOf(address_));
+    if (!multi_) multi_ = std::make_unique<CurlSoloMulti>();
+    if (!easy_ || !multi_->IsValid()) return CURLE_OUT_OF_MEMORY;
+    CURL* easy = easy_.get();
     headerList_ = HeaderList(headerBlock);
     ApplyCommonOptions(easy, settings_);
     curl_easy_setopt(easy, CURLOPT_URL, address_.c_str());
@@ -21,7 +27,7 @@ CURLcode OpenReply::ReadHead(const Text& address, const Text& headerBlock) {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OpenReply::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     headers_.Attach(easy);
-    if (!multi_.Add(easy)) return CURLE_OUT_OF_MEMORY;
+    if (!multi_->Add(easy)) return CURLE_OUT_OF_MEMORY;
     running_ = true;
     const auto asked = std::chrono::steady_clock::now();
     // The header block of the last reply (a redirect's is followed past), or a body byte,
@@ -31,10 +37,10 @@ CURLcode OpenReply::ReadHead(const Text& address, const Text& headerBlock) {
         return bodyPaused_ ||
                (headers_.Complete() && status >= 200 && (status < 300 || status >= 400));
     };
-    const SlicedEnd end = DriveInSlices(multi_, {.enough = headReady,
-                                                 .stop = CancelRequested,
-                                                 .idleLimit = settings_.probeTimeout,
-                                                 .deadline = asked + settings_.probeTimeout});
+    const SlicedEnd end = DriveInSlices(*multi_, {.enough = headReady,
+                                                  .stop = CancelRequested,
+                                                  .idleLimit = settings_.probeTimeout,
+                                                  .deadline = asked + settings_.probeTimeout});
     headWait_ = std::chrono::steady_clock::now() - asked;
     running_ = !end.over;
     const CURLcode code = end.code;
@@ -60,10 +66,12 @@ FetchOutcome OpenReply::ReadBody(int64_t wanted, const ChunkSink& sink, StopChec
         // Hands the bytes held back at the pause to the sink first.
         code = curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
     }
+    bool over = false;  // driven here to its end
     if (code == CURLE_OK && running_ && !refused_) {
-        code = DriveInSlices(multi_, {.stop = [stop] { return stop.Requested(); },
-                                      .idleLimit = settings_.stallTimeout})
-                   .code;
+        const SlicedEnd end = DriveInSlices(*multi_, {.stop = [stop] { return stop.Requested(); },
+                                                      .idleLimit = settings_.stallTimeout});
+        code = end.code;
+        over = end.over;
     }
     sink_ = nullptr;
     running_ = false;  // whatever is left of the reply goes with it
@@ -71,8 +79,10 @@ FetchOutcome OpenReply::ReadBody(int64_t wanted, const ChunkSink& sink, StopChec
     if (refused_ || code == CURLE_ABORTED_BY_CALLBACK) {
         return FetchOutcome{FetchEnd::Halted, written_, "stopped"};
     }
-    if (code == CURLE_OK && written_ == wanted_)
+    if (code == CURLE_OK && written_ == wanted_) {
+        reusable_ = over;
         return FetchOutcome{FetchEnd::Complete, written_, {}};
+    }
     const std::string reason = code == CURLE_OK
                                    ? "the connection closed after " + std::to_string(written_) +
                                          " of " + std::to_string(wanted_) + " bytes"

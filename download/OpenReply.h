@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "download/ConnectionShelf.h"
 #include "download/DownloadReplyHeaders.h"
 #include "download/DownloadTerms.h"
 #include "download/RangeFetch.h"
@@ -18,9 +20,12 @@ namespace tunelark {
 // and then either reads the body on (on any one thread at a time) or drops the reply, which
 // closes its connection. The length probe uses it so that a reply carrying the whole file
 // becomes the download's first data instead of a request made again one round trip later.
+// With a shelf, the GET goes over a connection an earlier reply to the same server left there,
+// and a reply read to its end leaves its connection there in turn.
 class OpenReply final {
 public:
-    explicit OpenReply(const DownloadSettings& settings);
+    explicit OpenReply(const DownloadSettings& settings,
+                       std::shared_ptr<ConnectionShelf> shelf = nullptr);
     ~OpenReply();
     OpenReply(const OpenReply&) = delete;
     OpenReply& operator=(const OpenReply&) = delete;
@@ -49,9 +54,12 @@ private:
     size_t TakeBody(const char* data, size_t size);
 
     const DownloadSettings settings_;
+    const std::shared_ptr<ConnectionShelf> shelf_;
     CurlEasy easy_;
-    CurlSoloMulti multi_;  // after easy_: goes first, taking the easy handle out
+    // After easy_: goes first (or to the shelf), taking the easy handle out.
+    std::unique_ptr<CurlSoloMulti> multi_;
     bool running_ = false;
+    bool reusable_ = false;  // the reply ended whole: its connection may serve another
     CurlList headerList_;
     std::string address_;
     DownloadReplyHeaders headers_;

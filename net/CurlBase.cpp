@@ -33,7 +33,7 @@ int StatusCode(std::string_view statusLine) {
 CurlSoloMulti::CurlSoloMulti() : multi_(curl_multi_init()) {}
 
 CurlSoloMulti::~CurlSoloMulti() {
-    if (easy_) curl_multi_remove_handle(multi_, easy_);
+    Remove();
     if (multi_) curl_multi_cleanup(multi_);
 }
 
@@ -41,6 +41,11 @@ bool CurlSoloMulti::Add(CURL* easy) {
     if (!multi_ || easy_ || curl_multi_add_handle(multi_, easy) != CURLM_OK) return false;
     easy_ = easy;
     return true;
+}
+
+void CurlSoloMulti::Remove() {
+    if (easy_) curl_multi_remove_handle(multi_, easy_);
+    easy_ = nullptr;
 }
 
 bool AppendLine(CurlList& list, const std::string& line) {

@@ -40,6 +40,9 @@ public:
     [[nodiscard]] bool Add(CURL* easy);
     // The easy handle added; nullptr before.
     [[nodiscard]] CURL* Easy() const { return easy_; }
+    // Takes the easy handle out again; the connections its transfers left open stay in the
+    // multi handle's cache, for the next easy handle added.
+    void Remove();
 
 private:
     CURLM* multi_;

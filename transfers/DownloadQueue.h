@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stop_token>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "download/BeforeCommit.h"
+#include "download/ConnectionShelf.h"
 #include "download/DownloadTerms.h"
 #include "transfers/DownloadEntry.h"
 #include "transfers/DownloadStore.h"
@@ -146,6 +148,8 @@ private:
     const DownloadEvents events_;
     const DownloadSettings settings_;
     const ProcessMark self_;
+    // Connections the slots' ended downloads left open, for their next downloads.
+    const std::shared_ptr<ConnectionShelf> shelf_ = std::make_shared<ConnectionShelf>();
 
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;

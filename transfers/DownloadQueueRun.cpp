@@ -53,7 +53,7 @@ DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& ent
     JobEnd end;
     RunResult result;
     {
-        MultiPartDownloader downloader(settings_);
+        MultiPartDownloader downloader(settings_, shelf_);
         Text target = entry.target;
         const auto report = [&](int32_t job, int32_t status, int64_t total, int64_t done) {
             if (status == kReportProgress) NoteProgress(id, total, done);

@@ -31,9 +31,11 @@ TEST(BatchInputTest, LinesAsWgetTakesThem) {
         "http://h/a2.mp3 ./x/../a.mp3\n"
         "http://h/d.mp3 d\n"
         "http://h/e.mp3 folder/\n"
+        "http://h/f.mp3\n"
+        "http://h/g.mp3 folder/\n"
         "http://h/f.mp3";
     const cli::BatchInput input = cli::ParseBatch(text, "/music");
-    ASSERT_EQ(input.lines.size(), 4u);
+    ASSERT_EQ(input.lines.size(), 5u);
     EXPECT_EQ(input.lines[0].number, 4);
     EXPECT_EQ(input.lines[0].path, "a.mp3");
     EXPECT_EQ(input.lines[1].url, "https://h/b.mp3");
@@ -41,12 +43,15 @@ TEST(BatchInputTest, LinesAsWgetTakesThem) {
     EXPECT_EQ(input.lines[2].path, "folder/");
     EXPECT_EQ(input.lines[3].url, "http://h/f.mp3");
     EXPECT_EQ(input.lines[3].path, "");
+    // Another file into the same folder is no second line for the same file.
+    EXPECT_EQ(input.lines[4].url, "http://h/g.mp3");
     const std::vector<std::string> expected = {
         "line 6: not an http:// or https:// address: ftp://h/c.mp3",
         "line 7: not an http:// or https:// address: not",
         "line 8: the same file as line 4; skipped",
         "line 9: d has no extension, so it would be taken for a folder; give the file one, or "
         "end a folder with /",
+        "line 13: the same file as line 11; skipped",
     };
     EXPECT_EQ(input.problems, expected);
 }

@@ -277,6 +277,33 @@ TEST_F(DownloaderTest, TwoJobsAtOnceEachWriteTheRowThatStartedThem) {
     EXPECT_EQ(rows.Cell(1, SongColumn::kStatus), "");
 }
 
+TEST_F(DownloaderTest, JobsOneAfterAnotherShareAConnection) {
+    Serve(static_cast<size_t>(kPartSize + 5));
+    // Two downloaders on one shelf, as a queue's runs are; the second job's probe goes over
+    // the connection the first job's reply left open.
+    auto shelf = std::make_shared<ConnectionShelf>();
+    downloader_ = std::make_unique<MultiPartDownloader>(QuickSettings(), shelf);
+    ReportLog first;
+    ASSERT_GT(StartJob(1, first, "a.bin"), 0);
+    ASSERT_EQ(first.WaitForEnd(), kReportDone);
+    EXPECT_EQ(shelf->Size(), 1u);
+    downloader_ = std::make_unique<MultiPartDownloader>(QuickSettings(), shelf);
+    ReportLog second;
+    ASSERT_GT(StartJob(1, second, "b.bin"), 0);
+    ASSERT_EQ(second.WaitForEnd(), kReportDone);
+    EXPECT_EQ(server_->Connections(), 1);
+    // A stopped job's reply was cut off: its connection is closed, not shelved.
+    server_->SetFaults({.bytesPerSecond = 256 * 1024});
+    shelf = std::make_shared<ConnectionShelf>();
+    downloader_ = std::make_unique<MultiPartDownloader>(QuickSettings(), shelf);
+    ReportLog stopped;
+    const int32_t job = StartJob(1, stopped, "c.bin");
+    ASSERT_GT(job, 0);
+    ASSERT_TRUE(downloader_->Stop(job));
+    downloader_.reset();
+    EXPECT_EQ(shelf->Size(), 0u);
+}
+
 TEST_F(DownloaderTest, JobsAreNumberedInCallOrder) {
     Serve(100);
     ReportLog first;
