@@ -67,8 +67,9 @@ public:
     // Why a job failed or did not start; "" when it did not fail (or is unknown).
     [[nodiscard]] std::string FailureReason(int32_t jobNumber) const;
     // How a started job began (continued or anew, and why kept bytes were dropped); all zero
-    // for an unknown number. A job that has to start over later (its file changed on the
-    // server) updates it.
+    // for an unknown number. A job that has to start over later updates it: its file changed on
+    // the server, or a fresh address leads to another version of it (the job then goes on from
+    // that address under the same number).
     [[nodiscard]] JobBeginning Beginning(int32_t jobNumber) const;
 
     // Removes what an unfinished download onto targetPath (a completed system path) kept: its
