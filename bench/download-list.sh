@@ -54,7 +54,7 @@ for r in $(seq "$rounds"); do
     echo "round $r: tunelark-cli" >&2
     rm -rf "$work/out" "$work/state"; mkdir -p "$work/out"
     t0=$(now)
-    XDG_STATE_HOME="$work/state" /usr/bin/time -f "%U %S" -o "$work/time.txt" \
+    /usr/bin/time -f "%U %S" -o "$work/time.txt" \
         "$cli" download --input "$work/list.txt" --max-active 3 2>"$work/stderr.log" ||
         { cat "$work/stderr.log" >&2; exit 1; }
     awk -v a="$t0" -v b="$(now)" 'BEGIN { print b - a }' >> "$work/ours"

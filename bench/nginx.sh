@@ -19,11 +19,13 @@ bench_install_tools() {
 }
 
 # bench_make_work NAME: a fresh work folder /var/tmp/NAME.XXXXXX with www, out and nginx in it,
-# readable by nginx's workers; sets work and clears nginx_pid.
+# readable by nginx's workers; sets work and clears nginx_pid. The programs measured keep their
+# settings and download list in it, never in the user's own.
 bench_make_work() {
     work=$(mktemp -d "/var/tmp/$1.XXXXXX")
     chmod 755 "$work"
     mkdir -p "$work/www" "$work/out" "$work/nginx"
+    export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
     nginx_pid=""
 }
 

@@ -1,5 +1,6 @@
 #include "tests/download/DownloadTestSupport.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,20 @@ TempFolder::~TempFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }
+
+namespace {
+
+// However these tests are started (by ctest, or by hand), they and the programs they start keep
+// settings and download lists in a folder of their own, never in the user's.
+const struct OwnUserFolders {
+    OwnUserFolders() {
+        setenv("XDG_CONFIG_HOME", (folder.Path() / "config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (folder.Path() / "state").c_str(), 1);
+    }
+    TempFolder folder;
+} kOwnUserFolders;
+
+}  // namespace
 
 std::vector<std::string> TempFolder::Names() const {
     std::vector<std::string> names;
