@@ -178,6 +178,8 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
+    // Orders the record's writes and its removal (taken before mutex_, never under it).
+    std::mutex recordMutex_;
     JobState state_ = JobState::Running;
     int32_t activeWorkers_ = 0;
     DownloadPlan plan_;

@@ -144,8 +144,11 @@ void DownloadJob::AskForSingleStream() {
             beginning_.restartReason = "the file changed on the server: started over";
         }
     }
-    std::error_code ignored;
-    std::filesystem::remove(recordPath_, ignored);
+    {
+        std::lock_guard writing(recordMutex_);
+        std::error_code ignored;
+        std::filesystem::remove(recordPath_, ignored);
+    }
     changed_.notify_all();
 }
 

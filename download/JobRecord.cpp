@@ -52,6 +52,9 @@ DurableParts DownloadJob::RecordKeeping() {
 // or (unless `last`) the record was written a moment ago. A record that cannot be written
 // leaves the old one, which claims less: nothing is lost but the continuation of those parts.
 void DownloadJob::WriteRecordOf(const std::vector<bool>& done, uint64_t generation, bool last) {
+    // Held across the check and the write, so that a restart's removal of the record comes
+    // after a write that passed the check before it, never before.
+    std::lock_guard writing(recordMutex_);
     PartRecord record;
     {
         std::lock_guard lock(mutex_);
