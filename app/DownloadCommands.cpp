@@ -1,14 +1,29 @@
 #include "app/DownloadCommands.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/HostPath.h"
+#include "text/AsciiText.h"
 
 namespace tunelark {
 namespace {
 
 QUrl FileUrl(const std::filesystem::path& path) {
     return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+}
+
+// Sound and video: what the list may hand to the desktop's default application. A batch from
+// the terminal may save whatever name a server chose (a launcher, a script), which is shown in
+// its folder instead of being opened.
+bool IsMedia(const std::filesystem::path& file) {
+    static constexpr std::array<std::string_view, 20> kMedia = {
+        ".mp3", ".m4a", ".aac",  ".flac", ".ogg", ".opus", ".wav", ".wma", ".ape", ".mp4",
+        ".m4v", ".mkv", ".webm", ".flv",  ".avi", ".mov",  ".wmv", ".ts",  ".mpg", ".mpeg"};
+    const std::string extension = AsciiLower(file.extension().string());
+    return std::find(kMedia.begin(), kMedia.end(), extension) != kMedia.end();
 }
 
 }  // namespace
@@ -61,7 +76,9 @@ void DownloadCommands::OpenFolder() {
 void DownloadCommands::OpenFile(const QModelIndex& index) {
     const DownloadEntry* entry = page_.model->EntryAt(index.row());
     if (!entry || entry->state != DownloadState::Done) return;
-    ui_.OpenUrl(FileUrl(HostPath(entry->target)));
+    const std::filesystem::path file = HostPath(entry->target);
+    if (!IsMedia(file)) return folders_.ShowFile(QString::fromStdString(file.string()));
+    ui_.OpenUrl(FileUrl(file));
 }
 
 }  // namespace tunelark

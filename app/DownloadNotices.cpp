@@ -92,7 +92,10 @@ void DownloadNotices::Notify(const QString& summary, const QString& body, const 
 }
 
 void DownloadNotices::Remember(uint id, const QString& file) {
+    // Some notification services never say a notice closed: the oldest are forgotten (ids grow).
+    constexpr size_t kMostRemembered = 64;
     shown_[id] = file;
+    while (shown_.size() > kMostRemembered) shown_.erase(shown_.begin());
 }
 
 void DownloadNotices::ActionInvoked(uint id, const QString& action) {

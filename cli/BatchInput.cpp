@@ -17,11 +17,6 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-bool IsWebAddress(const std::string& url) {
-    std::string reason;
-    return CheckSetting(SettingKind::Address, url, ProcessEnvironment, reason).has_value();
-}
-
 bool NamesFolder(const std::string& path) {
     return path.empty() || path.back() == '/';
 }

@@ -112,19 +112,6 @@ std::optional<std::string> ProxyAddress(const std::string& value) {
     return scheme + "://" + host + ":" + std::to_string(number);
 }
 
-// "http://host..." or "https://host...", with no space or control character.
-bool IsWebAddress(const std::string& value) {
-    const std::string lowered = AsciiLower(value);
-    size_t rest = 0;
-    if (lowered.starts_with("http://")) rest = 7;
-    if (lowered.starts_with("https://")) rest = 8;
-    if (rest == 0 || rest == value.size() || value[rest] == '/') return false;
-    for (unsigned char c : value) {
-        if (c <= 0x20 || c == 0x7F) return false;
-    }
-    return true;
-}
-
 // An absolute folder, "~" and "~/..." taken from $HOME; nullopt for anything else.
 std::optional<std::string> Folder(const std::string& value, const EnvironmentLookup& environment) {
     if (value.starts_with('/')) return value;
@@ -167,6 +154,18 @@ ServiceSettings Defaults(const EnvironmentLookup& environment) {
 }
 
 }  // namespace
+
+bool IsWebAddress(const std::string& value) {
+    const std::string lowered = AsciiLower(value);
+    size_t rest = 0;
+    if (lowered.starts_with("http://")) rest = 7;
+    if (lowered.starts_with("https://")) rest = 8;
+    if (rest == 0 || rest == value.size() || value[rest] == '/') return false;
+    for (unsigned char c : value) {
+        if (c <= 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
 
 std::span<const SettingInfo> SettingTable() {
     return kSettings;

@@ -84,6 +84,9 @@ struct SettingInfo {
 // The value for showing: a secret's as "(set)" or "(not set)".
 [[nodiscard]] std::string ShownValue(const SettingInfo& setting, const ServiceSettings& settings);
 
+// "http://host..." or "https://host...", with no space or control character.
+[[nodiscard]] bool IsWebAddress(const std::string& value);
+
 // The value in the form the program uses (an address without trailing "/", an absolute folder,
 // "on"/"off"), or nullopt with `reason` saying what is wrong.
 [[nodiscard]] std::optional<std::string> CheckSetting(SettingKind kind, const std::string& value,
