@@ -57,7 +57,8 @@ void AddSearchRoutes(httplib::Server& routes) {
 class CloseWhileWaiting : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        if (!screen_.Ready()) GTEST_SKIP() << "no Xvfb or xdotool";
+        if (!screen_.Installed()) GTEST_SKIP() << "no Xvfb or xdotool";
+        ASSERT_TRUE(screen_.Ready()) << "Xvfb did not start";
         drive_ = std::filesystem::temp_directory_path() /
                  ("tunelark-close-" + std::to_string(::getpid()));
         std::filesystem::create_directories(drive_);

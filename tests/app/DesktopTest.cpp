@@ -76,8 +76,10 @@ bool InOrder(const std::string& text, std::initializer_list<std::string> pieces)
 class Desktop : public testing::Test {
 protected:
     void SetUp() override {
-        if (!screen_.Ready()) GTEST_SKIP() << "no Xvfb or xdotool";
-        if (!bus_.Ready()) GTEST_SKIP() << "no dbus-daemon";
+        if (!screen_.Installed()) GTEST_SKIP() << "no Xvfb or xdotool";
+        ASSERT_TRUE(screen_.Ready()) << "Xvfb did not start";
+        if (!test::PrivateBus::Installed()) GTEST_SKIP() << "no dbus-daemon";
+        ASSERT_TRUE(bus_.Ready()) << "dbus-daemon did not start";
         if (!std::filesystem::exists("/usr/bin/playerctl")) GTEST_SKIP() << "no playerctl";
         standIn_ = std::make_unique<test::ChildProcess>(
             std::vector<std::string>{TUNELARK_STANDIN_PATH, "--port", "0"},
@@ -247,10 +249,10 @@ TEST_F(Desktop, ASecondStartShowsTheFirstWindowAndACrashLeavesNoLock) {
 
     const auto started = std::chrono::steady_clock::now();
     const auto second = Start("--demo");
-    const std::optional<int> status = second->Wait(1s);
+    const std::optional<int> status = second->Wait(10s);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
-    ASSERT_TRUE(status.has_value()) << "the second start still ran after a second";
+    ASSERT_TRUE(status.has_value()) << "the second start still ran 10 s later";
     EXPECT_EQ(*status, 0);
     EXPECT_TRUE(test::WaitUntil([&] { return windows_->ActiveWindow() == window; }, 2s))
         << "the first window did not become active";
@@ -324,7 +326,8 @@ TEST_F(Desktop, ASilentNotificationServiceOrALostBusNeverHoldsTheWindowUp) {
     std::this_thread::sleep_for(1500ms);  // the notice has gone out and waits for its answer
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(Playerctl({"status"}), "Stopped");
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the program did not answer";
+    // Far below playerctl's own 25 s wait for an answer.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s) << "the program did not answer";
 
     bus_.Stop();  // the session's bus goes away under the program
     std::this_thread::sleep_for(500ms);

@@ -158,7 +158,8 @@ std::map<std::string, int> ListStates(const fs::path& file) {
 class DownloadListWindow : public testing::Test {
 protected:
     void SetUp() override {
-        if (!screen_.Ready()) GTEST_SKIP() << "no Xvfb or xdotool";
+        if (!screen_.Installed()) GTEST_SKIP() << "no Xvfb or xdotool";
+        ASSERT_TRUE(screen_.Ready()) << "Xvfb did not start";
         display_ = screen_.Display();
         root_ = fs::temp_directory_path() / Join("tunelark-list-", std::to_string(::getpid()));
         fs::remove_all(root_);

@@ -71,7 +71,8 @@ test::PrivateBus& SharedBus() {
 class DownloadNoticesTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!SharedBus().Ready()) GTEST_SKIP() << "no dbus-daemon";
+        if (!test::PrivateBus::Installed()) GTEST_SKIP() << "no dbus-daemon";
+        ASSERT_TRUE(SharedBus().Ready()) << "dbus-daemon did not start";
         const QString address = QString::fromStdString(SharedBus().Address());
         // The folder opener asks the session bus: this one.
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());

@@ -9,8 +9,12 @@ namespace tunelark::test {
 
 using namespace std::chrono_literals;
 
+bool PrivateBus::Installed() {
+    return std::filesystem::exists("/usr/bin/dbus-daemon");
+}
+
 PrivateBus::PrivateBus() {
-    if (!std::filesystem::exists("/usr/bin/dbus-daemon")) return;
+    if (!Installed()) return;
     daemon_ =
         std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session",
                                                                 "--nofork", "--print-address=1"},

@@ -12,7 +12,9 @@ class PrivateBus final {
 public:
     PrivateBus();
 
-    // False when dbus-daemon is missing or did not start.
+    // Whether dbus-daemon is there (the tests skip without it), and whether it started (a
+    // failure when it is there).
+    [[nodiscard]] static bool Installed();
     [[nodiscard]] bool Ready() const { return !address_.empty(); }
     [[nodiscard]] const std::string& Address() const { return address_; }
     // Ends the bus now, as when a session's bus goes away under its programs.

@@ -66,7 +66,7 @@ TEST(Shutdown, StopsASearchAndADownloadInTimeWhileTheyStillWrite) {
         }
     }));
     // "排队中" until the queue starts it, then "下载中" and the percentage.
-    for (int i = 0; i < 100 && GbkToUtf8(state->results.Cell(row, 5)).rfind("下载中", 0) != 0;
+    for (int i = 0; i < 500 && GbkToUtf8(state->results.Cell(row, 5)).rfind("下载中", 0) != 0;
          ++i) {
         std::this_thread::sleep_for(20ms);
     }

@@ -34,7 +34,8 @@ private:
 
 TEST(Smoke, TheAppStartsAgainstTheStandInShowsItsWindowAndEndsCleanlyWhenClosed) {
     const test::VirtualScreen screen;
-    if (!screen.Ready()) GTEST_SKIP() << "no Xvfb or xdotool";
+    if (!screen.Installed()) GTEST_SKIP() << "no Xvfb or xdotool";
+    ASSERT_TRUE(screen.Ready()) << "Xvfb did not start";
     const std::string& display = screen.Display();
 
     test::ChildProcess standIn({TUNELARK_STANDIN_PATH, "--port", "0"}, {});

@@ -11,8 +11,9 @@ namespace tunelark::test {
 using namespace std::chrono_literals;
 
 VirtualScreen::VirtualScreen() {
-    if (!std::filesystem::exists("/usr/bin/Xvfb") || !std::filesystem::exists("/usr/bin/xdotool"))
-        return;
+    installed_ =
+        std::filesystem::exists("/usr/bin/Xvfb") && std::filesystem::exists("/usr/bin/xdotool");
+    if (!installed_) return;
     server_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24",
                                  "-nolisten", "tcp"},

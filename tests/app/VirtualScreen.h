@@ -17,7 +17,9 @@ class VirtualScreen final {
 public:
     VirtualScreen();
 
-    // False when Xvfb or xdotool is missing or the server did not start.
+    // Whether Xvfb and xdotool are there (the tests skip without them), and whether the server
+    // started (a failure when they are there).
+    [[nodiscard]] bool Installed() const { return installed_; }
     [[nodiscard]] bool Ready() const { return !display_.empty(); }
     [[nodiscard]] const std::string& Display() const { return display_; }
 
@@ -33,6 +35,7 @@ public:
 
 private:
     std::unique_ptr<ChildProcess> server_;
+    bool installed_ = false;
     std::string display_;
     std::unique_ptr<ChildProcess> windowManager_;
 };

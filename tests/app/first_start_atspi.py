@@ -219,8 +219,9 @@ def search(keyword):
 
 
 def first_start_with_nothing_set(desktop):
-    if port_in_use(STAND_IN_PORT):
-        print("port %d is in use: the first start's case is skipped" % STAND_IN_PORT)
+    # The test runs alone (RUN_SERIAL): a taken port is something else on this machine.
+    if not expect(not port_in_use(STAND_IN_PORT),
+                  "port %d, the built-in services' port, is free" % STAND_IN_PORT):
         return
     environment, _ = desktop.environment("first")
     app = desktop.start(desktop.app, environment)

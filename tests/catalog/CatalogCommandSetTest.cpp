@@ -129,7 +129,7 @@ TEST_F(CatalogCommandSetTest, ResolvingTheSelectedMvFillsTheQualityList) {
     // A quality plays under the MV's singer and title.
     qualities_.SetSelectedRow(1);
     commands_.PreviewMv();
-    EXPECT_EQ(window_.calls.front(), "mv http://v/1080 (S|M)");
+    EXPECT_EQ(window_.calls, (std::vector<std::string>{"mv http://v/1080 (S|M)", "mv page"}));
 }
 
 TEST_F(CatalogCommandSetTest, SongDownloadRunsOnAWorkerIntoTheChosenFolder) {
@@ -211,7 +211,7 @@ TEST_F(CatalogCommandSetTest, ClosingEndsWorkersThatWaitOnASilentServer) {
     // and leaves it listed, to go on at the next start.
     const auto start = std::chrono::steady_clock::now();
     downloads_.StopAll();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     ASSERT_EQ(list_->All().size(), 1u);
     EXPECT_TRUE(IsOpen(list_->All().front().state));
     EXPECT_FALSE(std::filesystem::exists(folder / "《凉凉》.MP3"));

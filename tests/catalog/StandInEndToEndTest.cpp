@@ -189,7 +189,10 @@ TEST_F(StandInEndToEnd, MvQualitiesAccumulateAndOneIsSavedByLabel) {
 }
 
 TEST_F(StandInEndToEnd, CommandLineSearchesResolvesAndGets) {
-    const std::string env = "TUNELARK_MUSIC_BASE=" + standIn_->Base() +
+    // Settings and the download list of its own, however the test is started.
+    const std::string env = "XDG_CONFIG_HOME=" + (folder_ / "config").string() +
+                            " XDG_STATE_HOME=" + (folder_ / "state").string() +
+                            " TUNELARK_MUSIC_BASE=" + standIn_->Base() +
                             " TUNELARK_MV_BASE=" + standIn_->Base() + " " + TUNELARK_CLI;
     const std::string out = (folder_ / "out.txt").string();
     ASSERT_EQ(std::system((env + " search 凉凉 > " + out).c_str()), 0);

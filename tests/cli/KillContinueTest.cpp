@@ -108,6 +108,7 @@ TEST(KillContinueTest, CtrlCKeepsTheBytesAndTheSameCommandContinues) {
     for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ASSERT_TRUE(std::filesystem::exists(record));
     kill(pid, SIGINT);
     EXPECT_EQ(WaitFor(pid), 130);
     EXPECT_NE(ReadFile(messages).find("run the same command again to continue"), std::string::npos)
@@ -127,8 +128,10 @@ TEST(KillContinueTest, CtrlCKeepsTheBytesAndTheSameCommandContinues) {
     for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ASSERT_TRUE(std::filesystem::exists(record));
     kill(again, SIGINT);
-    WaitFor(again);
+    EXPECT_EQ(WaitFor(again), 130);
+    ASSERT_TRUE(std::filesystem::exists(record));  // kept, for --no-continue to refuse
     server.SetFaults({.etag = "\"c\""});
     std::vector<std::string> fresh = arguments;
     fresh.push_back("--no-continue");

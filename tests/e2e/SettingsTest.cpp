@@ -50,13 +50,7 @@ protected:
         Remember(name);
         ::unsetenv(name.c_str());
     }
-    std::string Contents() const {
-        std::ifstream in(file_, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
+    std::string Contents() const { return ReadFile(file_); }
     TempFolder folder_;
     std::filesystem::path file_;
     std::map<std::string, std::optional<std::string>> saved_;
@@ -211,7 +205,7 @@ TEST_F(SettingsTest, TheManualProxyCarriesEveryKindOfRequest) {
     // Back to no proxy: the next check goes direct.
     std::ofstream(file_) << "[services]\nprobe = " << SharedStandIn::Base() << "/probe2\n";
     (void)ReloadSettings();
-    (void)IsOnline(Settings().services.probeUrl, std::chrono::seconds(5));
+    EXPECT_TRUE(IsOnline(Settings().services.probeUrl, std::chrono::seconds(5)));
     EXPECT_FALSE(proxy.Saw("GET " + SharedStandIn::Base() + "/probe2"));
 }
 
