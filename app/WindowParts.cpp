@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "catalog/CatalogCommandSet.h"
+#include "download/KeptDownload.h"
 
 namespace tunelark {
 
@@ -33,16 +34,9 @@ WindowParts::WindowParts(Ui& ui)
     QObject::connect(
         &state_.downloadSignals, &DownloadSignals::Began, &window_,
         [](qint64, const QString& file, qint64 kept, qint64 total, const QString& reason) {
-            if (!reason.isEmpty()) {
-                std::fprintf(stderr, "tunelark: %s: starting over: %s\n", file.toUtf8().constData(),
-                             reason.toUtf8().constData());
-            } else if (kept > 0) {
-                std::fprintf(stderr,
-                             "tunelark: %s: continuing, %lld of %lld bytes "
-                             "already here\n",
-                             file.toUtf8().constData(), static_cast<long long>(kept),
-                             static_cast<long long>(total));
-            }
+            const std::string text = BeginningText({kept, total, reason.toStdString()});
+            if (text.empty()) return;
+            std::fprintf(stderr, "tunelark: %s: %s\n", file.toUtf8().constData(), text.c_str());
         });
 }
 

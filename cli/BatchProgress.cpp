@@ -4,6 +4,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ProgressBar.h"
+#include "download/KeptDownload.h"
 #include "platform/HostPath.h"
 
 namespace tunelark::cli {

@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/ListSession.h"
 #include "cli/ProgressBar.h"
+#include "download/KeptDownload.h"
 #include "download/MultiPartDownloader.h"
 #include "platform/HostPath.h"
 #include "text/CodePage.h"

@@ -100,15 +100,4 @@ void ProgressBar::DrawLocked() {
     std::fflush(out_);
 }
 
-std::string BeginningText(const JobBeginning& beginning) {
-    if (!beginning.restartReason.empty()) return "starting over: " + beginning.restartReason;
-    if (beginning.keptBytes <= 0) return {};
-    constexpr double kMebibyte = 1024.0 * 1024.0;
-    char text[96];
-    std::snprintf(text, sizeof text, "continuing: %.1f of %.1f MiB already here",
-                  static_cast<double>(beginning.keptBytes) / kMebibyte,
-                  static_cast<double>(beginning.totalBytes) / kMebibyte);
-    return text;
-}
-
 }  // namespace tunelark::cli

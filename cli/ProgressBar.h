@@ -6,8 +6,6 @@
 #include <mutex>
 #include <string>
 
-#include "download/DownloadTerms.h"
-
 namespace tunelark::cli {
 
 // A one-line progress bar on a terminal: percentage, bytes, speed and time left. Fed from the
@@ -46,9 +44,5 @@ private:
 
 // "12.3 MiB", "512 B" and the like.
 [[nodiscard]] std::string HumanBytes(double bytes);
-
-// What a job's beginning is worth saying: "continuing: 19.0 of 48.0 MiB already here", or
-// why the kept bytes were dropped; "" for a plain start.
-[[nodiscard]] std::string BeginningText(const JobBeginning& beginning);
 
 }  // namespace tunelark::cli

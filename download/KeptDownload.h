@@ -33,4 +33,8 @@ struct KeptDownload {
 // target (a target named "x.1" has "x.1.part" as its first name).
 void RemoveKept(const std::filesystem::path& target);
 
+// What a job's beginning is worth saying: "continuing: 19.0 of 48.0 MiB already here", or
+// "starting over: " and why the kept bytes were dropped; "" for a plain start.
+[[nodiscard]] std::string BeginningText(const JobBeginning& beginning);
+
 }  // namespace tunelark
