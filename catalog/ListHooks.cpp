@@ -31,4 +31,16 @@ DownloadHooks CatalogDownloadHooks(std::optional<ServiceConfig> services, std::o
     return hooks;
 }
 
+DownloadEntry RowDownloadEntry(DownloadKind kind, const Text& pageLink, const MediaTags& tags,
+                               Text address, Text path) {
+    DownloadEntry entry;
+    entry.kind = kind;
+    entry.pageLink = pageLink;
+    entry.artist = tags.artist;
+    entry.title = tags.title;
+    entry.address = std::move(address);
+    entry.target = std::move(path);
+    return entry;
+}
+
 }  // namespace tunelark

@@ -18,4 +18,9 @@ namespace tunelark {
                                                  std::optional<bool> tags,
                                                  std::function<void(const TagResult&)> tagged = {});
 
+// A result row's download as the list keeps it: its page link (for fresh addresses), artist
+// and title (for tags), address and file.
+[[nodiscard]] DownloadEntry RowDownloadEntry(DownloadKind kind, const Text& pageLink,
+                                             const MediaTags& tags, Text address, Text path);
+
 }  // namespace tunelark

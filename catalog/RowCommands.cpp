@@ -1,6 +1,7 @@
 #include "catalog/RowCommands.h"
 
 #include "catalog/CatalogFileNames.h"
+#include "catalog/ListHooks.h"
 #include "catalog/MediaAddresses.h"
 #include "catalog/RowStatus.h"
 #include "catalog/RowTags.h"
@@ -35,18 +36,6 @@ int64_t Start(RowList& list, const TakenRow& row, int32_t statusColumn, Download
         return -1;
     }
     return id;
-}
-
-DownloadEntry Entry(DownloadKind kind, const Text& pageLink, const MediaTags& tags, Text address,
-                    Text path) {
-    DownloadEntry entry;
-    entry.kind = kind;
-    entry.pageLink = pageLink;
-    entry.artist = tags.artist;
-    entry.title = tags.title;
-    entry.address = std::move(address);
-    entry.target = std::move(path);
-    return entry;
 }
 
 }  // namespace
@@ -97,17 +86,17 @@ int64_t StartSongDownload(RowList& results, const TakenRow& row, const DownloadT
         results.SetCellOfRow(rowId, SongColumn::kAddress, "");
     };
     return Start(results, row, SongColumn::kStatus,
-                 Entry(DownloadKind::Song, row.Cell(SongColumn::kPageLink),
-                       ResultRowTags(row.cells), address, path),
+                 RowDownloadEntry(DownloadKind::Song, row.Cell(SongColumn::kPageLink),
+                                  ResultRowTags(row.cells), address, path),
                  target, forgetAddress);
 }
 
 int64_t StartMvDownload(RowList& qualities, const TakenRow& row, const DownloadTarget& target,
                         const MvOrigin& mv) {
     const Text& label = row.Cell(MvQualityColumn::kLabel);
-    DownloadEntry entry =
-        Entry(DownloadKind::Mv, mv.pageLink, mv.tags, row.Cell(MvQualityColumn::kAddress),
-              MvFilePath(target.folder, label, target.keyword));
+    DownloadEntry entry = RowDownloadEntry(DownloadKind::Mv, mv.pageLink, mv.tags,
+                                           row.Cell(MvQualityColumn::kAddress),
+                                           MvFilePath(target.folder, label, target.keyword));
     entry.quality = label;
     return Start(qualities, row, MvQualityColumn::kStatus, std::move(entry), target, {});
 }

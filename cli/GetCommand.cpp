@@ -28,8 +28,6 @@ constexpr int32_t kMostResults = 999'999;
 // The window's default download folder, "D:\音乐下载地址".
 constexpr const char* kDefaultFolder = "D:\\\xD2\xF4\xC0\xD6\xCF\xC2\xD4\xD8\xB5\xD8\xD6\xB7";
 
-using Download = DownloadEntry;
-
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tunelark-cli: %s\n", message.c_str());
     return kExitFailed;
@@ -72,37 +70,27 @@ std::optional<MvQuality> ChooseQuality(const std::vector<MvQuality>& found,
     return std::nullopt;
 }
 
-// What the list keeps of a result row's download.
-Download RowDownload(DownloadKind kind, const FoundRow& row, Text address, Text path) {
-    const MediaTags tags = ResultRowTags(row);
-    Download download;
-    download.kind = kind;
-    download.pageLink = row[SongColumn::kPageLink];
-    download.artist = tags.artist;
-    download.title = tags.title;
-    download.address = std::move(address);
-    download.target = std::move(path);
-    return download;
-}
-
-std::optional<Download> SongDownload(const FoundRow& row, const Text& folder, const Text& keyword) {
+std::optional<DownloadEntry> SongDownload(const FoundRow& row, const Text& folder,
+                                          const Text& keyword) {
     const Text address = ResolveSongAddress(row[SongColumn::kPageLink]);
     if (address.empty()) {
         Fail("no address found for this song");
         return std::nullopt;
     }
-    return RowDownload(DownloadKind::Song, row, address,
-                       SongFilePath(folder, row[SongColumn::kArtist], keyword));
+    return RowDownloadEntry(DownloadKind::Song, row[SongColumn::kPageLink], ResultRowTags(row),
+                            address, SongFilePath(folder, row[SongColumn::kArtist], keyword));
 }
 
-std::optional<Download> MvDownload(const FoundRow& row, const Text& folder, const Text& keyword,
-                                   const std::optional<std::string>& quality) {
+std::optional<DownloadEntry> MvDownload(const FoundRow& row, const Text& folder,
+                                        const Text& keyword,
+                                        const std::optional<std::string>& quality) {
     const auto found = ResolveMvAddresses(row[SongColumn::kPageLink]);
     if (found.empty()) Fail("no address found for this MV");
     const auto chosen = ChooseQuality(found, quality);
     if (!chosen) return std::nullopt;
-    Download download = RowDownload(DownloadKind::Mv, row, chosen->address,
-                                    MvFilePath(folder, chosen->label, keyword));
+    DownloadEntry download =
+        RowDownloadEntry(DownloadKind::Mv, row[SongColumn::kPageLink], ResultRowTags(row),
+                         chosen->address, MvFilePath(folder, chosen->label, keyword));
     download.quality = chosen->label;
     return download;
 }
@@ -128,7 +116,7 @@ void PrintTagging(const TagResult& result) {
 }
 
 // Downloads with the window's tagging, unless --no-tags, and says what the tagging did.
-int Save(const Download& download, bool tag, bool continueKept) {
+int Save(const DownloadEntry& download, bool tag, bool continueKept) {
     TagResult tagging{TagOutcome::Untouched, "the download did not complete"};
     // The job runs the tagging on its own thread and is over when DownloadToFile returns.
     const int status = DownloadToFile(
