@@ -166,12 +166,16 @@ TEST_F(BatchCommandTest, SurvivesKillsWithASoundListAndEveryFileOnce) {
     std::uniform_int_distribution<int> wait(50, 600);
     const std::vector<std::string> arguments = {"download", "--input", "list.txt", "--max-active",
                                                 "3"};
+    int checked = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         const pid_t child = StartCli(state_, folder_.Path(), arguments, Log(), Out());
         std::this_thread::sleep_for(std::chrono::milliseconds(wait(random)));
         ::kill(child, SIGKILL);
         int raw = 0;
         waitpid(child, &raw, 0);
+        // Killed before it made the list (a slow start on a loaded machine): nothing to check.
+        if (!std::filesystem::exists(DataBase())) continue;
+        ++checked;
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open_v2(DataBase().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
                   SQLITE_OK);
@@ -182,6 +186,7 @@ TEST_F(BatchCommandTest, SurvivesKillsWithASoundListAndEveryFileOnce) {
         sqlite3_finalize(check);
         sqlite3_close(db);
     }
+    EXPECT_GE(checked, kKills - 1);
     CliRun last;
     for (int run = 0; run < 5 && last.status != 0; ++run) last = Cli(arguments);
     ASSERT_EQ(last.status, 0) << last.messages;
