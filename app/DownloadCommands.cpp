@@ -32,24 +32,27 @@ DownloadCommands::DownloadCommands(DownloadsPage& page, Ui& ui, FolderOpener& fo
     : QObject(&page), page_(page), ui_(ui), folders_(folders) {
     connect(page_.list, &QWidget::customContextMenuRequested, this, &DownloadCommands::ShowMenu);
     connect(page_.list, &QAbstractItemView::doubleClicked, this, &DownloadCommands::OpenFile);
-    connect(page_.pause, &QAction::triggered, this, [this] { OnSelected(&DownloadQueue::Pause); });
+    connect(page_.pause, &QAction::triggered, this, [this] { OnMenuEntry(&DownloadQueue::Pause); });
     connect(page_.resume, &QAction::triggered, this,
-            [this] { OnSelected(&DownloadQueue::Continue); });
-    connect(page_.retry, &QAction::triggered, this, [this] { OnSelected(&DownloadQueue::Retry); });
+            [this] { OnMenuEntry(&DownloadQueue::Continue); });
+    connect(page_.retry, &QAction::triggered, this, [this] { OnMenuEntry(&DownloadQueue::Retry); });
     connect(page_.remove, &QAction::triggered, this,
-            [this] { OnSelected(&DownloadQueue::Remove); });
+            [this] { OnMenuEntry(&DownloadQueue::Remove); });
     connect(page_.openFolder, &QAction::triggered, this, &DownloadCommands::OpenFolder);
 }
 
-const DownloadEntry* DownloadCommands::Selected() const {
-    const QModelIndexList rows = page_.list->selectionModel()->selectedRows();
-    return rows.isEmpty() ? nullptr : page_.model->EntryAt(rows.first().row());
+const DownloadEntry* DownloadCommands::MenuEntry() const {
+    return page_.model->EntryById(menuEntry_);
 }
 
 void DownloadCommands::ShowMenu(const QPoint& where) {
     const QModelIndex index = page_.list->indexAt(where);
     if (index.isValid()) page_.list->setCurrentIndex(index);
-    const DownloadEntry* entry = Selected();
+    const QModelIndexList rows = page_.list->selectionModel()->selectedRows();
+    const DownloadEntry* entry =
+        rows.isEmpty() ? nullptr : page_.model->EntryAt(rows.first().row());
+    // The menu stays open while the list changes under it: its items act on this entry.
+    menuEntry_ = entry ? entry->id : 0;
     const DownloadState state = entry ? entry->state : DownloadState::Done;
     page_.pause->setEnabled(entry && IsOpen(state));
     page_.resume->setEnabled(entry && state == DownloadState::Paused);
@@ -59,8 +62,8 @@ void DownloadCommands::ShowMenu(const QPoint& where) {
     page_.menu->popup(page_.list->viewport()->mapToGlobal(where));
 }
 
-void DownloadCommands::OnSelected(bool (DownloadQueue::*command)(int64_t)) {
-    const DownloadEntry* entry = Selected();
+void DownloadCommands::OnMenuEntry(bool (DownloadQueue::*command)(int64_t)) {
+    const DownloadEntry* entry = MenuEntry();
     if (!entry) return;
     // A download another program runs is that program's to change.
     (void)(page_.model->Queue().*command)(entry->id);
@@ -68,7 +71,7 @@ void DownloadCommands::OnSelected(bool (DownloadQueue::*command)(int64_t)) {
 }
 
 void DownloadCommands::OpenFolder() {
-    const DownloadEntry* entry = Selected();
+    const DownloadEntry* entry = MenuEntry();
     if (!entry) return;
     folders_.ShowFile(QString::fromStdString(HostPath(entry->target).string()));
 }

@@ -19,14 +19,16 @@ public:
 private:
     void ShowMenu(const QPoint& where);
     void OpenFile(const QModelIndex& index);
-    // Runs a queue command on the selected entry, then shows the list as it now is.
-    void OnSelected(bool (DownloadQueue::*command)(int64_t));
+    // Runs a queue command on the entry the menu was opened on, then shows the list as it now
+    // is; nothing when that entry has left the list meanwhile.
+    void OnMenuEntry(bool (DownloadQueue::*command)(int64_t));
     void OpenFolder();
-    [[nodiscard]] const DownloadEntry* Selected() const;
+    [[nodiscard]] const DownloadEntry* MenuEntry() const;
 
     DownloadsPage& page_;
     Ui& ui_;
     FolderOpener& folders_;
+    int64_t menuEntry_ = 0;  // the list's ids start at 1
 };
 
 }  // namespace tunelark

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <filesystem>
+#include <unordered_set>
 
 #include "platform/HostPath.h"
 #include "player/QtText.h"
@@ -55,6 +56,11 @@ QVariant DownloadListModel::headerData(int section, Qt::Orientation orientation,
 const DownloadEntry* DownloadListModel::EntryAt(int row) const {
     if (row < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
     return &rows_[static_cast<size_t>(row)].entry;
+}
+
+const DownloadEntry* DownloadListModel::EntryById(int64_t id) const {
+    const auto found = rowOf_.find(id);
+    return found == rowOf_.end() ? nullptr : EntryAt(found->second);
 }
 
 QString DownloadListModel::StateCell(const Row& row) const {
@@ -112,24 +118,63 @@ void DownloadListModel::Reload() {
     seenRevision_ = queue_.Revision();
     seenVersion_ = queue_.Store().DataVersion();
     std::vector<DownloadEntry> entries = queue_.Store().All();
-    const bool sameRows = entries.size() == rows_.size() &&
-                          std::equal(entries.begin(), entries.end(), rows_.begin(),
-                                     [](const DownloadEntry& entry, const Row& row) {
-                                         return entry.id == row.entry.id;
-                                     });
-    if (!sameRows) beginResetModel();
-    rows_.resize(entries.size());
+    DropGoneRows(entries);
+    InsertNewRows(entries);
+    if (rows_.size() != entries.size()) {
+        // Not in the order this model keeps (no list writes one so): start the view afresh.
+        beginResetModel();
+        rows_.resize(entries.size());
+        endResetModel();
+    }
     rowOf_.clear();
     for (size_t i = 0; i < entries.size(); ++i) {
         rowOf_[entries[i].id] = static_cast<int>(i);
-        rows_[i] = {std::move(entries[i]), 0};
+        rows_[i].entry = std::move(entries[i]);
     }
-    if (!sameRows) {
-        endResetModel();
-    } else if (!rows_.empty()) {
+    if (!rows_.empty()) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
     }
     TakeLiveFigures();
+}
+
+// Rows are removed and inserted rather than the model reset, so that the view keeps the row
+// the user selected while other downloads come and go.
+void DownloadListModel::DropGoneRows(const std::vector<DownloadEntry>& entries) {
+    std::unordered_set<int64_t> listed;
+    for (const DownloadEntry& entry : entries) listed.insert(entry.id);
+    const auto gone = [&](size_t row) { return !listed.contains(rows_[row].entry.id); };
+    for (size_t end = rows_.size(); end > 0;) {
+        if (!gone(end - 1)) {
+            --end;
+            continue;
+        }
+        size_t first = end - 1;
+        while (first > 0 && gone(first - 1)) --first;
+        beginRemoveRows({}, static_cast<int>(first), static_cast<int>(end - 1));
+        rows_.erase(rows_.begin() + static_cast<ptrdiff_t>(first),
+                    rows_.begin() + static_cast<ptrdiff_t>(end));
+        endRemoveRows();
+        end = first;
+    }
+}
+
+// The list is newest first by id, so the rows that stayed are in the same order in `entries`:
+// what lies before each of them there is new.
+void DownloadListModel::InsertNewRows(const std::vector<DownloadEntry>& entries) {
+    size_t at = 0;
+    while (at < entries.size()) {
+        size_t end = at;
+        while (end < entries.size() &&
+               (at >= rows_.size() || entries[end].id != rows_[at].entry.id)) {
+            ++end;
+        }
+        if (end > at) {
+            beginInsertRows({}, static_cast<int>(at), static_cast<int>(end - 1));
+            rows_.insert(rows_.begin() + static_cast<ptrdiff_t>(at), end - at, Row{});
+            endInsertRows();
+        }
+        at = end + 1;
+    }
 }
 
 void DownloadListModel::TakeLiveFigures() {

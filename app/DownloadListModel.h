@@ -28,8 +28,9 @@ public:
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
                                       int role) const override;
 
-    // The entry shown in `row`; nullptr for none.
+    // The entry shown in `row`, or the one listed as `id`; nullptr for none.
     [[nodiscard]] const DownloadEntry* EntryAt(int row) const;
+    [[nodiscard]] const DownloadEntry* EntryById(int64_t id) const;
     [[nodiscard]] DownloadQueue& Queue() const { return queue_; }
     // Brings the rows up to date now (the timer does it on its own).
     void Refresh();
@@ -40,6 +41,8 @@ private:
         double bytesPerSecond = 0;
     };
     void Reload();
+    void DropGoneRows(const std::vector<DownloadEntry>& entries);
+    void InsertNewRows(const std::vector<DownloadEntry>& entries);
     void TakeLiveFigures();
     [[nodiscard]] QString StateCell(const Row& row) const;
 

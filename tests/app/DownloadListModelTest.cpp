@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QTemporaryDir>
 #include <fstream>
 
+#include "app/DownloadCommands.h"
 #include "app/DownloadListModel.h"
+#include "platform/ProcessMark.h"
+#include "tests/app/RecordingUi.h"
 
 namespace tunelark {
 namespace {
@@ -65,6 +69,71 @@ TEST(DownloadListModelTest, ShowsTheListNewestFirstInWords) {
     model.Refresh();
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(cell(0, DownloadListModel::kName), "failed.mp3");
+}
+
+// Another program changes the list while the page's menu is open on a row: the rows move, the
+// selection stays on its entry, and the menu's items act on the entry it was opened on.
+TEST(DownloadListModelTest, RowsAndTheMenuFollowTheirEntryWhileTheListChanges) {
+    QTemporaryDir folder;
+    const std::string here = folder.path().toStdString();
+    const std::filesystem::path file = here + "/downloads.db";
+    auto mine = DownloadStore::Open(file).store;
+    auto other = DownloadStore::Open(file).store;
+    const auto add = [&](DownloadStore& store, const char* name) {
+        DownloadEntry entry;
+        entry.target = here + "/" + name;
+        entry.id = store.Add(entry, ThisProcess()).id;
+        entry.state = DownloadState::Paused;
+        EXPECT_TRUE(store.Update(entry));
+        return entry.id;
+    };
+    const int64_t a = add(*mine, "a.mp3");
+    const int64_t b = add(*mine, "b.mp3");
+    const int64_t c = add(*mine, "c.mp3");
+
+    DownloadQueue queue(*mine, 1);
+    DownloadsPage page(queue);
+    QAbstractItemModelTester tester(page.model,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    test::RecordingUi ui;
+    FolderOpener folders(ui);
+    DownloadCommands commands(page, ui, folders);
+    page.show();
+    const auto nameAt = [&](int row) {
+        return page.model->data(page.model->index(row, DownloadListModel::kName), Qt::DisplayRole)
+            .toString();
+    };
+    ASSERT_EQ(nameAt(1), "b.mp3");
+    emit page.list->customContextMenuRequested(
+        page.list->visualRect(page.model->index(1, 0)).center());
+    page.menu->hide();
+
+    // Two new downloads above it, the one below it gone.
+    add(*other, "d.mp3");
+    add(*other, "e.mp3");
+    ASSERT_TRUE(other->Remove(a));
+    page.model->Refresh();
+    ASSERT_EQ(page.model->rowCount(), 4);
+    EXPECT_EQ(nameAt(0), "e.mp3");
+    EXPECT_EQ(nameAt(3), "b.mp3");
+    const QModelIndexList selected = page.list->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().row(), 3);
+
+    page.remove->trigger();
+    EXPECT_FALSE(mine->Find(b).has_value());
+    EXPECT_TRUE(mine->Find(c).has_value());
+    ASSERT_EQ(page.model->rowCount(), 3);
+    EXPECT_EQ(nameAt(2), "c.mp3");
+
+    // Its entry gone before an item is chosen: the item does nothing.
+    emit page.list->customContextMenuRequested(
+        page.list->visualRect(page.model->index(2, 0)).center());
+    page.menu->hide();
+    ASSERT_TRUE(other->Remove(c));
+    page.model->Refresh();
+    page.remove->trigger();
+    EXPECT_EQ(page.model->rowCount(), 2);
 }
 
 }  // namespace
