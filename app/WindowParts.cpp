@@ -38,6 +38,18 @@ WindowParts::WindowParts(Ui& ui)
             if (text.empty()) return;
             std::fprintf(stderr, "tunelark: %s: %s\n", file.toUtf8().constData(), text.c_str());
         });
+    // A list write that fails while the window runs (a full disk) is said once, as the
+    // terminal says it when its command ends.
+    constexpr int kListCheckMs = 2000;
+    listProblems_.setInterval(kListCheckMs);
+    QObject::connect(&listProblems_, &QTimer::timeout, &window_, [this, &ui] {
+        const std::string problem = state_.downloadList->TakeProblem();
+        if (problem.empty()) return;
+        std::fprintf(stderr, "tunelark: %s\n", problem.c_str());
+        ui.ShowMessage(MessageIcon::Information, QStringLiteral("下载管理"),
+                       QStringLiteral("下载列表：") + QString::fromStdString(problem));
+    });
+    listProblems_.start();
 }
 
 }  // namespace tunelark

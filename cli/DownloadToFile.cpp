@@ -1,6 +1,7 @@
 #include "cli/DownloadToFile.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "cli/Commands.h"
 #include "cli/ListSession.h"
@@ -29,6 +30,9 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
     events.began = [&bar](int64_t, const std::filesystem::path&, const JobBeginning& beginning) {
         if (const std::string text = BeginningText(beginning); !text.empty()) bar.Say(text);
     };
+    // Told before the queue goes idle; the outcome stands even when the list failed to record it.
+    std::optional<DownloadEnded> outcome;
+    events.ended = [&outcome](const DownloadEnded& ended) { outcome = ended; };
     ListSession session(1, std::move(hooks), std::move(events));
     const int64_t id =
         session.Queue().Add(entry, [&bar](int32_t, int32_t status, int64_t total, int64_t done) {
@@ -36,14 +40,14 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
         });
     if (id == 0) {
         std::fprintf(stderr, "tunelark-cli: cannot download %s: %s\n", entry.address.c_str(),
-                     "another running program is downloading this file");
+                     session.WhyNotListed(entry.target).c_str());
         return kExitFailed;
     }
     session.Queue().WaitUntilIdle();
-    const auto ended = session.Store().Find(id);
-    const bool done = ended && ended->state == DownloadState::Done;
+    const bool done = outcome && outcome->ok;
     bar.Finish(done);
-    const Text& target = ended ? ended->target : entry.target;
+    auto listed = session.Store().Find(id);
+    const Text& target = listed ? listed->target : entry.target;
     const char* keptNote = MultiPartDownloader::HasKept(target)
                                ? "; what arrived is kept: run the same command again to continue "
                                  "(or tunelark-cli resume)"
@@ -55,12 +59,13 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
     }
     if (!done) {
         std::fprintf(stderr, "tunelark-cli: the download failed: %s%s\n",
-                     ended ? ended->reason.c_str() : "it left the download list", keptNote);
+                     outcome ? outcome->reason.c_str() : "it left the download list", keptNote);
         return kExitFailed;
     }
-    const std::filesystem::path fetched = HostPath(ended->target);
+    const std::filesystem::path fetched = outcome->file;
+    std::error_code error;
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(fetched, error));
     if (!saveAs.empty()) {
-        std::error_code error;
         std::filesystem::rename(fetched, saveAs, error);
         if (error) {
             std::fprintf(stderr, "tunelark-cli: cannot save %s: %s\n", saveAs.c_str(),
@@ -68,11 +73,12 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
             std::filesystem::remove(fetched, error);
             return kExitFailed;
         }
-        DownloadEntry moved = *ended;
-        moved.target = Utf8ToGbk(saveAs.string());
-        (void)session.Store().Update(moved);
+        if (listed) {
+            listed->target = Utf8ToGbk(saveAs.string());
+            (void)session.Store().Update(*listed);
+        }
     }
-    PrintSaved(saveAs.empty() ? fetched : saveAs, bar, ended->total);
+    PrintSaved(saveAs.empty() ? fetched : saveAs, bar, size);
     return kExitOk;
 }
 

@@ -146,7 +146,8 @@ int RunBatchDownload(const std::vector<std::string>& arguments) {
         if (CompleteAlready(session.Store(), entry.target)) {
             progress.AlreadyHere(HostPath(entry.target));
         } else if (session.Queue().Add(entry) == 0) {
-            progress.NotStarted(line.path + ": another running program is downloading it");
+            progress.NotStarted((line.path.empty() ? line.url : line.path) + ": " +
+                                session.WhyNotListed(entry.target));
         }
     }
     return WaitAndSum(session, progress);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/ProcessMark.h"
+
 namespace tunelark::cli {
 namespace {
 
@@ -33,6 +35,14 @@ ListSession::~ListSession() {
     }
     queue_.reset();
     Say(store_->TakeProblem());
+}
+
+std::string ListSession::WhyNotListed(const Text& target) const {
+    const auto listed = store_->FindByTarget(target);
+    if (listed && !(listed->owner == ThisProcess()) && IsRunning(listed->owner)) {
+        return "another running program is downloading this file";
+    }
+    return "the download list cannot be written, so it was not started";
 }
 
 void ListSession::Interrupt() {

@@ -120,8 +120,10 @@ sqlite3_stmt* DownloadStore::Prepared(const std::string& sql) const {
 bool DownloadStore::Check(int code, const char* what) {
     if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW) return true;
     if (problem_.empty() && !problemTold_) {
+        // A failed progress or state write leaves running downloads alone; a failed add or
+        // claim leaves that download unstarted, which its caller says.
         problem_ = std::string("the download list could not be saved (") + what + ": " +
-                   SqliteError(db_.get()) + "); downloads go on";
+                   SqliteError(db_.get()) + ")";
     }
     return false;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QTest>
 
@@ -7,6 +8,7 @@
 #include "app/WindowParts.h"
 #include "app/WindowServices.h"
 #include "player/MediaState.h"
+#include "tests/app/RecordingUi.h"
 #include "tests/player/MediaServer.h"
 
 namespace tunelark {
@@ -50,6 +52,37 @@ TEST(WindowServices, TheStartingPlayerPausesTheOtherSoTwoNeverSoundAtOnce) {
     EXPECT_TRUE(WaitForPlayState(state.mvPlayer, kPlayPaused));
 
     EXPECT_TRUE(state.Shutdown(std::chrono::seconds(3)));
+}
+
+// A list that refuses a write while the window runs (a trigger of the test's stands for a full
+// disk): the downloads are not started, and the window says the cause once.
+TEST(WindowServices, AListWriteThatFailsIsSaidOnce) {
+    test::RecordingUi ui;
+    WindowParts parts(ui);
+    const auto exec = [](const char* sql) {
+        sqlite3* db = nullptr;
+        const bool opened = sqlite3_open(DownloadStore::DefaultFile().c_str(), &db) == SQLITE_OK &&
+                            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return opened;
+    };
+    ASSERT_TRUE(
+        exec("CREATE TRIGGER refuse BEFORE INSERT ON downloads "
+             "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    DownloadEntry entry;
+    entry.target = "/nonexistent/song.mp3";
+    entry.address = "http://127.0.0.1:9/song.mp3";
+    EXPECT_EQ(parts.State().downloads.Add(entry), 0);
+    entry.target = "/nonexistent/other.mp3";
+    EXPECT_EQ(parts.State().downloads.Add(entry), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.messages.empty(); }, kWaitMs));
+    QTest::qWait(2500);  // the next check finds nothing new to say
+    EXPECT_TRUE(exec("DROP TRIGGER refuse"));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "下载管理");
+    EXPECT_TRUE(ui.messages[0].text.contains("refused by the test"))
+        << ui.messages[0].text.toStdString();
+    EXPECT_TRUE(parts.State().Shutdown(std::chrono::seconds(3)));
 }
 
 }  // namespace

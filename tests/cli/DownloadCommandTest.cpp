@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "download/DownloadTerms.h"
+#include "platform/ProcessMark.h"
 #include "tests/download/DownloadTestSupport.h"
 #include "tests/download/TestServer.h"
+#include "transfers/DownloadStore.h"
 
 namespace tunelark::test {
 namespace {
@@ -18,10 +21,11 @@ struct CliRun {
 
 class DownloadCommandTest : public ::testing::Test {
 protected:
-    CliRun Cli(const std::string& arguments) const {
+    // `environment`: assignments put before the command.
+    CliRun Cli(const std::string& arguments, const std::string& environment = "") const {
         const auto log = folder_.Path() / "stderr.log";
-        const std::string command =
-            std::string(TUNELARK_CLI_PATH) + " " + arguments + " 2> " + log.string();
+        const std::string command = environment + " " + std::string(TUNELARK_CLI_PATH) + " " +
+                                    arguments + " 2> " + log.string();
         const int raw = std::system(command.c_str());
         CliRun run;
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -101,6 +105,44 @@ TEST_F(DownloadCommandTest, FailuresSayWhyAndSaveNothing) {
         EXPECT_NE(run.messages.find(c.says), std::string::npos) << run.messages;
         EXPECT_TRUE(folder_.Names().empty());
     }
+}
+
+// A download the list cannot take is not started, and the message says why: another running
+// program has the file, or the list refuses the write (a trigger of the test's stands for a full
+// disk or a lock held too long).
+TEST_F(DownloadCommandTest, ADownloadTheListCannotTakeSaysWhy) {
+    const std::filesystem::path state = folder_.Path() / "state";
+    const std::string environment = "XDG_STATE_HOME=" + state.string();
+    const std::filesystem::path list = state / "tunelark" / "downloads.db";
+    {
+        auto store = DownloadStore::Open(list).store;
+        ASSERT_FALSE(store->InMemoryOnly());
+        DownloadEntry held;
+        held.target = Out("held.bin");
+        ASSERT_NE(store->Add(held, ProcessMark{1, 0}).id, 0);  // init: always running
+    }
+    const CliRun held = Cli("download " + server_.Url() + " " + Out("held.bin"), environment);
+    EXPECT_EQ(held.status, 1);
+    EXPECT_NE(held.messages.find("another running program is downloading this file"),
+              std::string::npos)
+        << held.messages;
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(list.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON downloads "
+                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const CliRun refused = Cli("download " + server_.Url() + " " + Out(), environment);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.messages.find("the download list cannot be written"), std::string::npos)
+        << refused.messages;
+    EXPECT_NE(refused.messages.find("refused by the test"), std::string::npos) << refused.messages;
+    EXPECT_EQ(refused.messages.find("another running program"), std::string::npos)
+        << refused.messages;
+    EXPECT_FALSE(std::filesystem::exists(Out()));
 }
 
 TEST_F(DownloadCommandTest, WrongArgumentsShowTheUsage) {
