@@ -109,8 +109,8 @@ TEST_F(DownloadCommandTest, FailuresSayWhyAndSaveNothing) {
 
 // A download the list cannot take is not started, and the message says why: another running
 // program has the file, or the list refuses the write (a trigger of the test's stands for a full
-// disk or a lock held too long).
-TEST_F(DownloadCommandTest, ADownloadTheListCannotTakeSaysWhy) {
+// disk or a lock held too long). One whose end the list cannot record still ends as it ended.
+TEST_F(DownloadCommandTest, TheListsRefusalsAreSaidAsWhatTheyAre) {
     const std::filesystem::path state = folder_.Path() / "state";
     const std::string environment = "XDG_STATE_HOME=" + state.string();
     const std::filesystem::path list = state / "tunelark" / "downloads.db";
@@ -143,6 +143,23 @@ TEST_F(DownloadCommandTest, ADownloadTheListCannotTakeSaysWhy) {
     EXPECT_EQ(refused.messages.find("another running program"), std::string::npos)
         << refused.messages;
     EXPECT_FALSE(std::filesystem::exists(Out()));
+
+    // Listed, but the list refuses to record the end: the file is whole and the command says
+    // so, and the list's own message follows.
+    ASSERT_EQ(sqlite3_open(list.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db,
+                     "DROP TRIGGER refuse; CREATE TRIGGER refuse BEFORE UPDATE ON downloads "
+                     "WHEN NEW.state = 3 BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    const CliRun unrecorded = Cli("download " + server_.Url() + " " + Out(), environment);
+    EXPECT_EQ(unrecorded.status, 0) << unrecorded.messages;
+    EXPECT_TRUE(ReadFile(Out()) == body_);
+    EXPECT_NE(unrecorded.messages.find("saved " + Out()), std::string::npos) << unrecorded.messages;
+    EXPECT_NE(unrecorded.messages.find("refused by the test"), std::string::npos)
+        << unrecorded.messages;
 }
 
 TEST_F(DownloadCommandTest, WrongArgumentsShowTheUsage) {
