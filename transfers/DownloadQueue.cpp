@@ -5,9 +5,47 @@
 #include <utility>
 
 #include "download/MultiPartDownloader.h"
+#include "download/SafeFileNames.h"
 #include "platform/HostPath.h"
 
 namespace tunelark {
+namespace {
+
+// "<name> (n).<ext>": the n-th name of a file whose first name is another download's.
+Text NumberedName(const Text& target, int n) {
+    const size_t dot = target.rfind('.');  // never a GBK trail byte
+    return target.substr(0, dot) + " (" + std::to_string(n) + ")" + target.substr(dot);
+}
+
+bool FileIsThere(const Text& target) {
+    std::error_code error;
+    return std::filesystem::exists(HostPath(target), error);
+}
+
+// The catalogue names a result's file after its artist (an MV's after its quality) and the
+// keyword, so two results may share a name. A name the list holds for another result (a
+// finished download whose file is there, or one still open or failed) stays that one's: this
+// result is saved as "<name> (2).<ext>", or the next number free. A name held by the same result
+// is its own, continued or fetched again as before; a file the list does not know keeps the
+// first name's old meaning (it is replaced). Plain addresses keep the name they were given.
+Text NameOfItsOwn(const DownloadStore& store, const DownloadEntry& entry) {
+    if (entry.pageLink.empty() || !HasExtension(entry.target)) return entry.target;
+    constexpr int kMostNames = 100;
+    for (int n = 1; n <= kMostNames; ++n) {
+        Text name = n == 1 ? entry.target : NumberedName(entry.target, n);
+        const auto listed = store.FindByTarget(name);
+        if (!listed) {
+            if (n == 1 || !FileIsThere(name)) return name;
+            continue;
+        }
+        const bool same = listed->pageLink == entry.pageLink && listed->quality == entry.quality;
+        const bool vanished = listed->state == DownloadState::Done && !FileIsThere(name);
+        if (same || vanished) return name;
+    }
+    return entry.target;
+}
+
+}  // namespace
 
 DownloadQueue::DownloadQueue(DownloadStore& store, int32_t maxActive, DownloadHooks hooks,
                              DownloadEvents events, DownloadSettings settings)
@@ -55,6 +93,7 @@ void DownloadQueue::Record(const DownloadEntry& entry) {
 int64_t DownloadQueue::Add(DownloadEntry entry, ProgressCallback observer) {
     entry.reason.clear();
     entry.endedMs = 0;
+    entry.target = NameOfItsOwn(store_, entry);
     const DownloadStore::Added added = store_.Add(entry, self_);
     if (added.id == 0 || added.elsewhere) return 0;
     entry.id = added.id;

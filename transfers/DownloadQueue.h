@@ -80,8 +80,10 @@ public:
     DownloadQueue& operator=(const DownloadQueue&) = delete;
 
     // Lists a download and puts it in line. `observer`, when given, is also told its job's
-    // reports (a failure report when it cannot start). The entry's id; 0 when another running
-    // program fetches the same file, or the entry cannot be written even in memory.
+    // reports (a failure report when it cannot start). A result's file whose name the list holds
+    // for another result is saved as "<name> (2).<ext>" (or the next number free). The entry's
+    // id; 0 when another running program fetches the same file, or the entry cannot be written
+    // even in memory.
     int64_t Add(DownloadEntry entry, ProgressCallback observer = {});
     // Takes over the list's queued and running downloads that no running program has (left by
     // a closed or killed one) and puts them in line, oldest first; how many.

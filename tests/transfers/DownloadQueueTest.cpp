@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "tests/download/DownloadTestSupport.h"
@@ -118,6 +119,43 @@ TEST_F(DownloadQueueTest, PauseContinueAndRemove) {
     EXPECT_TRUE(store->All().empty());
     EXPECT_EQ(folder.Names(),
               (std::vector<std::string>{"kept.bin", "list.db", "list.db-shm", "list.db-wal"}));
+}
+
+// Two results that the catalogue names alike (one artist, one keyword) are two files; the same
+// result again is its own file.
+TEST_F(DownloadQueueTest, ResultsNamedAlikeKeepTheirOwnFiles) {
+    const TestServer server(body);
+    DownloadQueue queue(*store, 1, {}, {}, QuickSettings());
+    const auto name = [&](const char* file) { return (folder.Path() / file).string(); };
+    const auto save = [&](const char* page, const std::string& target) {
+        DownloadEntry entry = FileEntry(server, target);
+        entry.kind = *page != 0 ? DownloadKind::Song : DownloadKind::Address;
+        entry.pageLink = page;
+        const int64_t id = queue.Add(entry);
+        queue.WaitUntilIdle();
+        EXPECT_EQ(store->Find(id)->state, DownloadState::Done) << page;
+        return store->Find(id)->target;
+    };
+    const std::string first = name("A.MP3");
+    std::ofstream(name("A (3).MP3")) << "not the list's";
+    const struct {
+        const char* page;
+        std::string target;
+        std::string saved;
+    } cases[] = {
+        {"p1", first, first},
+        {"p2", first, name("A (2).MP3")},
+        {"p1", first, first},  // the same result again
+        {"p2", first, name("A (2).MP3")},
+        {"p3", first, name("A (4).MP3")},            // a file the list does not know is left alone
+        {"", name("A (2).MP3"), name("A (2).MP3")},  // a plain address keeps its name
+    };
+    for (const auto& c : cases) EXPECT_EQ(save(c.page, c.target), c.saved) << c.page;
+    EXPECT_EQ(ReadFile(name("A (3).MP3")), "not the list's");
+    EXPECT_TRUE(ReadFile(name("A (4).MP3")) == body);
+    // A finished download whose file has gone gives its name up.
+    std::filesystem::remove(first);
+    EXPECT_EQ(save("p5", first), first);
 }
 
 // The program closing stops what runs; the next one continues it and what waited, in order.
