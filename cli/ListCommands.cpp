@@ -147,7 +147,7 @@ int RunBatchDownload(const std::vector<std::string>& arguments) {
             progress.AlreadyHere(HostPath(entry.target));
         } else if (session.Queue().Add(entry) == 0) {
             progress.NotStarted((line.path.empty() ? line.url : line.path) + ": " +
-                                session.WhyNotListed(entry.target));
+                                session.WhyNotListed(entry));
         }
     }
     return WaitAndSum(session, progress);

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/ProcessMark.h"
-
 namespace tunelark::cli {
 namespace {
 
@@ -37,12 +35,10 @@ ListSession::~ListSession() {
     Say(store_->TakeProblem());
 }
 
-std::string ListSession::WhyNotListed(const Text& target) const {
-    const auto listed = store_->FindByTarget(target);
-    if (listed && !(listed->owner == ThisProcess()) && IsRunning(listed->owner)) {
-        return "another running program is downloading this file";
-    }
-    return "the download list cannot be written, so it was not started";
+std::string ListSession::WhyNotListed(const DownloadEntry& entry) const {
+    return queue_->HeldElsewhere(entry)
+               ? "another running program is downloading this file"
+               : "the download list cannot be written, so it was not started";
 }
 
 void ListSession::Interrupt() {

@@ -28,9 +28,9 @@ public:
     [[nodiscard]] DownloadStore& Store() { return *store_; }
     [[nodiscard]] DownloadQueue& Queue() { return *queue_; }
     [[nodiscard]] bool Interrupted() const { return interrupted_; }
-    // Why the queue listed nothing for `target`: another running program fetches that file, or
+    // Why the queue listed nothing for `entry`: another running program fetches that file, or
     // the list could not be written (its own message follows when the session ends).
-    [[nodiscard]] std::string WhyNotListed(const Text& target) const;
+    [[nodiscard]] std::string WhyNotListed(const DownloadEntry& entry) const;
 
 private:
     void Interrupt();

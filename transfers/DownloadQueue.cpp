@@ -110,6 +110,10 @@ int64_t DownloadQueue::Add(DownloadEntry entry, ProgressCallback observer) {
     return added.id;
 }
 
+bool DownloadQueue::HeldElsewhere(const DownloadEntry& entry) const {
+    return store_.HeldElsewhere(NameOfItsOwn(store_, entry), self_);
+}
+
 void DownloadQueue::Enqueue(int64_t id, DownloadEntry entry, ProgressCallback observer,
                             bool freshAddress, bool listed) {
     entry.state = DownloadState::Queued;

@@ -85,6 +85,9 @@ public:
     // id; 0 when another running program fetches the same file, or the entry cannot be written
     // even in memory.
     int64_t Add(DownloadEntry entry, ProgressCallback observer = {});
+    // Whether Add would refuse `entry` because another running program fetches its file (when
+    // Add gave 0 and this is false, the list could not be written).
+    [[nodiscard]] bool HeldElsewhere(const DownloadEntry& entry) const;
     // Takes over the list's queued and running downloads that no running program has (left by
     // a closed or killed one) and puts them in line, oldest first; how many.
     int32_t ContinueOrphans();

@@ -196,6 +196,11 @@ std::optional<DownloadEntry> DownloadStore::FindByTarget(const Text& target) con
     return std::move(found.front());
 }
 
+bool DownloadStore::HeldElsewhere(const Text& target, const ProcessMark& me) const {
+    const auto listed = FindByTarget(target);
+    return listed && OwnedElsewhere(listed->owner, me);
+}
+
 std::vector<DownloadEntry> DownloadStore::All() const {
     Lock lock(mutex_);
     return Select("1", 0, nullptr);
