@@ -48,16 +48,31 @@ echo "package: $version; $("$root/usr/bin/tunelark" --version)"
 
 echo "package: the desktop entry's demonstration under Xvfb"
 mkdir -p "$scratch/home" "$scratch/drive"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+# -noreset: the server is not reset between clients, so openbox never connects during a reset.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 children+=($!)
 for _ in $(seq 1 100); do [[ -s $scratch/display ]] && break; sleep 0.1; done
 [[ -s $scratch/display ]] || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$scratch/display")
-# wmctrl closes a window through the window manager: wait until one manages the screen.
+# wmctrl closes a window through the window manager: wait until one manages the screen. An
+# openbox that ended on its own (seen rarely on a loaded machine) is started again, twice at most;
+# what it said is shown if it never comes up.
 start_window_manager() {
-    openbox >/dev/null 2>&1 &
-    children+=($!)
-    for _ in $(seq 1 100); do wmctrl -m >/dev/null 2>&1 && return 0; sleep 0.1; done
+    local attempt manager
+    for attempt in 1 2 3; do
+        openbox >"$scratch/openbox.$attempt.log" 2>&1 &
+        manager=$!
+        children+=("$manager")
+        for _ in $(seq 1 300); do
+            wmctrl -m >/dev/null 2>&1 && return 0
+            kill -0 "$manager" 2>/dev/null || break
+            sleep 0.1
+        done
+        echo "package: openbox did not come up (try $attempt)" >&2
+        cat "$scratch/openbox.$attempt.log" >&2
+        kill "$manager" 2>/dev/null || true
+    done
+    cat "$scratch/xvfb.log" >&2
     fail "openbox did not start"
 }
 start_window_manager
