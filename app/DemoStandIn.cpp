@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "platform/ServiceConfig.h"
@@ -97,10 +96,10 @@ DemoStandIn::~DemoStandIn() {
 }
 
 void DemoStandIn::PointServicesHere() const {
-    setenv("TUNELARK_MUSIC_BASE", base_.c_str(), 1);
-    setenv("TUNELARK_MV_BASE", base_.c_str(), 1);
-    setenv("TUNELARK_UPDATE_BASE", base_.c_str(), 1);
-    setenv("TUNELARK_PROBE_URL", (base_ + "/probe").c_str(), 1);
+    SetProcessVariable("TUNELARK_MUSIC_BASE", base_);
+    SetProcessVariable("TUNELARK_MV_BASE", base_);
+    SetProcessVariable("TUNELARK_UPDATE_BASE", base_);
+    SetProcessVariable("TUNELARK_PROBE_URL", base_ + "/probe");
     (void)ReloadSettings();
 }
 

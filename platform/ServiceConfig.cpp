@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 #include "platform/ConfigFile.h"
@@ -289,7 +290,35 @@ ServiceSettings ReadServiceSettings(const std::filesystem::path& file,
     return settings;
 }
 
+namespace {
+
+struct ProcessVariables {
+    std::mutex lock;
+    std::map<std::string, std::string, std::less<>> values;
+};
+
+ProcessVariables& OwnVariables() {
+    static ProcessVariables variables;
+    return variables;
+}
+
+}  // namespace
+
+void SetProcessVariable(const char* name, std::string value) {
+    ProcessVariables& own = OwnVariables();
+    const std::lock_guard guard(own.lock);
+    own.values.insert_or_assign(name, std::move(value));
+}
+
 std::optional<std::string> ProcessEnvironment(const char* name) {
+    {
+        ProcessVariables& own = OwnVariables();
+        const std::lock_guard guard(own.lock);
+        if (const auto found = own.values.find(std::string_view(name)); found != own.values.end()) {
+            if (found->second.empty()) return std::nullopt;
+            return found->second;
+        }
+    }
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') return std::nullopt;
     return std::string(value);

@@ -102,8 +102,12 @@ struct SettingInfo {
 [[nodiscard]] ServiceSettings ReadServiceSettings(const std::filesystem::path& file,
                                                   const EnvironmentLookup& environment);
 
-// The process's environment.
+// The process's environment, with the values it gave itself by SetProcessVariable first.
 [[nodiscard]] std::optional<std::string> ProcessEnvironment(const char* name);
+
+// Gives `name` a value for ProcessEnvironment in this process only. Unlike setenv, safe while
+// other threads (curl, the C library) read the environment; child processes do not see it.
+void SetProcessVariable(const char* name, std::string value);
 
 // The settings in use: read on first use (its reports printed to stderr then), replaced by
 // ReloadSettings. Each call returns a copy, safe to keep on any thread.

@@ -161,5 +161,19 @@ TEST_F(ServiceConfigTest, UnusableValuesAreReportedAndFallBack) {
     EXPECT_EQ(settings.reports, expected);
 }
 
+// The demonstration points the services at its stand-in while other threads may read the
+// environment: its own values win over the real environment without touching it.
+TEST(ProcessVariableTest, OwnValuesComeFirstAndLeaveTheEnvironmentAlone) {
+    ::setenv("TUNELARK_MV_BASE", "http://env.example", 1);
+    SetProcessVariable("TUNELARK_MV_BASE", "http://127.0.0.1:9");
+    EXPECT_EQ(ProcessEnvironment("TUNELARK_MV_BASE"), "http://127.0.0.1:9");
+    EXPECT_STREQ(std::getenv("TUNELARK_MV_BASE"), "http://env.example");
+    EXPECT_EQ(ReadServiceSettings("/nonexistent/tunelark.conf", ProcessEnvironment).services.mvBase,
+              "http://127.0.0.1:9");
+    SetProcessVariable("TUNELARK_MV_BASE", "");  // set empty, as an empty variable: not set
+    EXPECT_EQ(ProcessEnvironment("TUNELARK_MV_BASE"), std::nullopt);
+    ::unsetenv("TUNELARK_MV_BASE");
+}
+
 }  // namespace
 }  // namespace tunelark
