@@ -237,7 +237,7 @@ TEST_F(Desktop, MediaControlsSteerTheSongThatPlaysAndShrugOffBadCalls) {
 }
 
 TEST_F(Desktop, ASecondStartShowsTheFirstWindowAndACrashLeavesNoLock) {
-    if (!screen_.StartWindowManager()) GTEST_SKIP() << "no openbox";
+    if (!screen_.StartWindowManager()) GTEST_SKIP() << "no openbox or wmctrl";
     auto first = Start();
     const unsigned long window = WaitForWindow();
     ASSERT_NE(window, 0u);

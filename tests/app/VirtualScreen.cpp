@@ -22,11 +22,25 @@ VirtualScreen::VirtualScreen() {
 }
 
 bool VirtualScreen::StartWindowManager() {
-    if (!std::filesystem::exists("/usr/bin/openbox")) return false;
-    windowManager_ =
-        std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/openbox"},
-                                       std::map<std::string, std::string>{{"DISPLAY", display_}});
-    std::this_thread::sleep_for(1s);  // it takes over the screen before windows are mapped
+    if (!std::filesystem::exists("/usr/bin/openbox") ||
+        !std::filesystem::exists("/usr/bin/wmctrl")) {
+        return false;
+    }
+    const std::map<std::string, std::string> environment{{"DISPLAY", display_}};
+    const auto managed = [&] {
+        ChildProcess query({"/usr/bin/wmctrl", "-m"}, environment);
+        return query.Wait(5s) == 0;
+    };
+    // Once in a long while openbox ends before it manages the screen: it is started again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        windowManager_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/openbox"}, environment);
+        if (WaitUntil([&] { return managed() || windowManager_->Wait(0ms).has_value(); }, 30s) &&
+            managed()) {
+            return true;
+        }
+    }
+    ADD_FAILURE() << "openbox did not come up";
     return true;
 }
 

@@ -23,7 +23,8 @@ public:
     [[nodiscard]] bool Ready() const { return !display_.empty(); }
     [[nodiscard]] const std::string& Display() const { return display_; }
 
-    // Starts openbox, as a desktop runs a window manager; false when it is not there.
+    // Starts openbox, as a desktop runs a window manager, and waits until it manages the screen;
+    // false when openbox or wmctrl is not there.
     bool StartWindowManager();
     void Input(const std::vector<std::string>& arguments) const;
     // Places are the main window's (left 50, top 50, no frame without a window manager) plus the
