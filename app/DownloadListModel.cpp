@@ -118,20 +118,26 @@ void DownloadListModel::Reload() {
     seenRevision_ = queue_.Revision();
     seenVersion_ = queue_.Store().DataVersion();
     std::vector<DownloadEntry> entries = queue_.Store().All();
-    DropGoneRows(entries);
-    InsertNewRows(entries);
-    if (rows_.size() != entries.size()) {
-        // Not in the order this model keeps (no list writes one so): start the view afresh.
+    // The view starts afresh when it shows nothing yet (no selection to keep), or when the list
+    // is not in the order this model keeps (no list writes one so).
+    bool reset = rows_.empty();
+    if (!reset) {
+        DropGoneRows(entries);
+        InsertNewRows(entries);
+        reset = rows_.size() != entries.size();
+    }
+    if (reset) {
         beginResetModel();
-        rows_.resize(entries.size());
-        endResetModel();
+        rows_.assign(entries.size(), Row{});
     }
     rowOf_.clear();
     for (size_t i = 0; i < entries.size(); ++i) {
         rowOf_[entries[i].id] = static_cast<int>(i);
         rows_[i].entry = std::move(entries[i]);
     }
-    if (!rows_.empty()) {
+    if (reset) {
+        endResetModel();
+    } else if (!rows_.empty()) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
     }
     TakeLiveFigures();
@@ -169,8 +175,12 @@ void DownloadListModel::InsertNewRows(const std::vector<DownloadEntry>& entries)
             ++end;
         }
         if (end > at) {
+            // Inserted with their entries: the view may ask for them before Reload goes on.
+            std::vector<Row> inserted;
+            for (size_t i = at; i < end; ++i) inserted.push_back({entries[i], 0});
             beginInsertRows({}, static_cast<int>(at), static_cast<int>(end - 1));
-            rows_.insert(rows_.begin() + static_cast<ptrdiff_t>(at), end - at, Row{});
+            rows_.insert(rows_.begin() + static_cast<ptrdiff_t>(at), inserted.begin(),
+                         inserted.end());
             endInsertRows();
         }
         at = end + 1;

@@ -64,7 +64,8 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
     }
     const std::filesystem::path fetched = outcome->file;
     std::error_code error;
-    const auto size = static_cast<int64_t>(std::filesystem::file_size(fetched, error));
+    const uintmax_t bytes = std::filesystem::file_size(fetched, error);
+    const int64_t size = error ? 0 : static_cast<int64_t>(bytes);
     if (!saveAs.empty()) {
         std::filesystem::rename(fetched, saveAs, error);
         if (error) {
