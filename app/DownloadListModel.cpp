@@ -120,7 +120,7 @@ void DownloadListModel::Reload() {
     std::vector<DownloadEntry> entries = queue_.Store().All();
     // The view starts afresh when it shows nothing yet (no selection to keep), or when the list
     // is not in the order this model keeps (no list writes one so).
-    bool reset = rows_.empty();
+    bool reset = rows_.empty() && !entries.empty();
     if (!reset) {
         DropGoneRows(entries);
         InsertNewRows(entries);

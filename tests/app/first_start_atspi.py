@@ -174,10 +174,21 @@ class Desktop:
         return environment, os.path.join(home, "config", "tunelark", "tunelark.conf")
 
     def start(self, program, environment, *arguments):
+        # What it says on stderr is kept for a failure's report.
+        log = open(os.path.join(self.folder, "%d.log" % len(self.processes)), "w+")
         process = subprocess.Popen([program, *arguments], env=environment,
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                                   stdout=subprocess.PIPE, stderr=log, text=True)
+        process.log = log
         self.processes.append(process)
         return process
+
+    def report(self, process):
+        """Whether the program still runs, and what it said."""
+        status = process.poll()
+        process.log.seek(0)
+        said = process.log.read()[-2000:]
+        print("  %s; it said:\n%s" % ("still running" if status is None else
+                                       "ended with status %d" % status, said or "  (nothing)"))
 
     def stop(self, process):
         if process.poll() is None:
@@ -187,6 +198,7 @@ class Desktop:
     def close(self):
         for process in self.processes:
             self.stop(process)
+            process.log.close()
         self.bus.terminate()
         try:
             self.bus.wait(10)
@@ -233,7 +245,9 @@ def first_start_with_nothing_set(desktop):
         expect(find("push button", choice, under=question), "the question offers " + choice)
     press(find("push button", "演示模式", under=question))
     window = wait_for(main_window, 30)
-    if expect(window, "演示模式 brings up the window"):
+    if not expect(window, "演示模式 brings up the window"):
+        desktop.report(app)
+    else:
         expect(window.name.endswith("演示模式"), "the title says 演示模式: " + window.name)
         expect(search("凉凉"), "a search in 演示模式 fills the list")
         # The demonstration points the services at the stand-in through the environment.
