@@ -115,13 +115,18 @@ TagResult WriteKind(const std::filesystem::path& file, const SniffedMedia& media
 
 }  // namespace
 
-TagResult WriteMissingTags(const std::filesystem::path& file, const MediaTags& tags) {
-    if (tags.Empty()) return Untouched("nothing to write");
+TagResult WriteMissingTags(const std::filesystem::path& file, const MediaTags& tags,
+                           const std::optional<TrackGain>& gain) {
+    const std::optional<GainTexts> gainTexts = GainTextsOf(gain);
+    if (tags.Empty() && !gainTexts) {
+        return Untouched(gain ? "the track gain is not a number to write" : "nothing to write");
+    }
     const SniffedMedia media = SniffMedia(file);
     if (media.kind == MediaKind::Unknown) return Untouched("not a kind of file we tag");
     const WorkingCopy copy(file);
     if (!copy.Ok()) return Untouched("no room for a working copy beside the file");
-    TagResult result = WriteKind(copy.Path(), media, {Unicode(tags.artist), Unicode(tags.title)});
+    TagResult result =
+        WriteKind(copy.Path(), media, {Unicode(tags.artist), Unicode(tags.title), gainTexts});
     if (result.outcome == TagOutcome::Failed) return Untouched(result.detail);
     if (result.outcome != TagOutcome::Tagged) return result;
     if (!SameMediaData(file, copy.Path(), media.kind)) {

@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
+#include <taglib/fileref.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
+#include <sstream>
+#include <vector>
 
+#include "tags/GainTags.h"
 #include "tags/MediaTags.h"
 #include "tests/tags/MediaChecks.h"
 #include "text/CodePage.h"
@@ -26,6 +36,40 @@ void Write(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The tag lines mutagen-inspect prints that speak of a gain or a peak, sorted.
+std::vector<std::string> GainLines(const std::string& inspected) {
+    std::vector<std::string> found;
+    std::istringstream lines(inspected);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string lower = Lower(line);
+        const bool tag = !line.starts_with("- ") && !line.starts_with("-- ");  // file, stream
+        if (tag &&
+            (lower.find("gain") != std::string::npos || lower.find("peak") != std::string::npos)) {
+            found.push_back(line);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A ReplayGain value as TagLib reads it from a file named by its kind: through its property
+// interface, or for MP4 (whose freeform atoms that leaves out) the iTunes atom.
+std::string GainTag(const fs::path& file, const std::string& name) {
+    const TagLib::FileRef ref(file.c_str());
+    if (ref.isNull()) return {};
+    if (const auto* mp4 = dynamic_cast<const TagLib::MP4::File*>(ref.file())) {
+        const auto item = mp4->tag()->item("----:com.apple.iTunes:" + Lower(name));
+        return item.toStringList().toString().to8Bit(true);
+    }
+    return ref.file()->properties()[name].toString().to8Bit(true);
+}
+
 // Media made by ffmpeg for each case, in a folder of the test's own.
 class TagsTest : public ::testing::Test {
 protected:
@@ -42,13 +86,26 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return file;
     }
+    // What a command prints.
+    std::string Output(const std::string& command) {
+        const fs::path out = folder_ / "out.txt";
+        const std::string full = command + " > '" + out.string() + "'";
+        EXPECT_EQ(std::system(full.c_str()), 0) << full;
+        return Read(out);
+    }
     // The decoded audio's checksum: equal before and after when only tags changed.
     std::string DecodedSum(const fs::path& file) {
-        const fs::path sum = folder_ / "sum.txt";
-        const std::string command = "ffmpeg -nostdin -loglevel error -i '" + file.string() +
-                                    "' -map 0:a -f md5 - > '" + sum.string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        return Read(sum);
+        return Output("ffmpeg -nostdin -loglevel error -i '" + file.string() +
+                      "' -map 0:a -f md5 -");
+    }
+    // The checksum of every stream's packets as stored: the audio and video bytes themselves.
+    std::string PacketSum(const fs::path& file) {
+        return Output("ffmpeg -nostdin -loglevel error -i '" + file.string() +
+                      "' -map 0 -c copy -f md5 -");
+    }
+    // The tags mutagen reads from a file, one "name=value" a line.
+    std::string Inspect(const fs::path& file) {
+        return Output("mutagen-inspect '" + file.string() + "'");
     }
 
     const fs::path folder_ =
@@ -81,6 +138,7 @@ TEST_F(TagsTest, EachKindGetsItsNativeTagsAndKeepsItsAudio) {
         EXPECT_EQ(test::TagsOf(named).artist, "林间雪");
         EXPECT_EQ(test::TagsOf(named).title, "凉凉 &amp; Rain");
         EXPECT_EQ(DecodedSum(file), before);
+        EXPECT_EQ(GainLines(Inspect(file)), std::vector<std::string>{}) << "no gain given";
     }
 }
 
@@ -140,6 +198,133 @@ TEST_F(TagsTest, WhatIsNotMediaBeyondDoubtStaysByteForByte) {
     const std::string before = Read(song);
     EXPECT_EQ(WriteMissingTags(song, {}).outcome, TagOutcome::Untouched);
     EXPECT_TRUE(Read(song) == before);
+}
+
+// An older gain as another tagger left it, under names of either case.
+void PlantMp4Gain(const fs::path& file) {
+    TagLib::MP4::File mp4(file.c_str());
+    ASSERT_TRUE(mp4.isValid());
+    mp4.tag()->setItem("----:com.apple.iTunes:REPLAYGAIN_TRACK_GAIN",
+                       TagLib::StringList("+3.00 dB"));
+    mp4.tag()->setItem("----:com.apple.iTunes:replaygain_track_peak", TagLib::StringList("0.5"));
+    ASSERT_TRUE(mp4.save());
+}
+
+TEST_F(TagsTest, TrackGainReplacesAnOlderOneInTheFormEachKindsPlayersRead) {
+    const std::string older =
+        "-metadata album=Album -metadata 'replaygain_track_gain=+3.00 dB' "
+        "-metadata REPLAYGAIN_TRACK_PEAK=0.5 ";
+    struct Case {
+        const char* name;
+        std::string options;
+        void (*plant)(const fs::path&);  // for kinds ffmpeg gives no freeform tags
+        std::vector<std::string> lines;  // as mutagen-inspect prints them
+    };
+    const std::vector<std::string> vorbisComments = {"REPLAYGAIN_TRACK_GAIN=-6.52 dB",
+                                                     "REPLAYGAIN_TRACK_PEAK=0.988553"};
+    const Case cases[] = {
+        {"song.mp3",
+         older + "-c:a libmp3lame -id3v2_version 3 -f mp3",
+         nullptr,
+         {"TXXX=REPLAYGAIN_TRACK_GAIN=-6.52 dB", "TXXX=REPLAYGAIN_TRACK_PEAK=0.988553"}},
+        {"song.m4a",
+         older + "-c:a aac -f ipod",
+         PlantMp4Gain,
+         {"----:com.apple.iTunes:replaygain_track_gain=MP4FreeForm(b'-6.52 dB', "
+          "<AtomDataType.UTF8: 1>)",
+          "----:com.apple.iTunes:replaygain_track_peak=MP4FreeForm(b'0.988553', "
+          "<AtomDataType.UTF8: 1>)"}},
+        {"song.flac", older + "-c:a flac -f flac", nullptr, vorbisComments},
+        {"song.ogg", older + "-c:a libvorbis -f ogg", nullptr, vorbisComments},
+        {"song.opus",
+         older + "-metadata R128_TRACK_GAIN=768 -c:a libopus -f ogg",
+         nullptr,
+         {"REPLAYGAIN_TRACK_GAIN=-6.52 dB", "REPLAYGAIN_TRACK_PEAK=0.988553",
+          "R128_TRACK_GAIN=-2950"}},  // (-6.5249 - 5) * 256: Opus players' -23 LUFS reference
+    };
+    const TrackGain gain{-6.5249, 0.9885534};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = Make(c.name, c.options);
+        if (c.plant) c.plant(file);
+        ASSERT_FALSE(GainLines(Inspect(file)).empty()) << "the file starts with an older gain";
+        const std::string packets = PacketSum(file);
+
+        const TagResult result = WriteMissingTags(file, ours, gain);
+        EXPECT_EQ(result.outcome, TagOutcome::Tagged) << result.detail;
+        EXPECT_TRUE(result.detail.ends_with(", track gain -6.52 dB, peak 0.988553"))
+            << result.detail;
+        EXPECT_EQ(PacketSum(file), packets) << "the audio bytes changed";
+
+        // mutagen sees our values and nothing of the older ones.
+        std::vector<std::string> expected = c.lines;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(GainLines(Inspect(file)), expected);
+
+        const fs::path named = folder_ / ("named-" + std::string(c.name));
+        fs::copy_file(file, named);
+        EXPECT_EQ(GainTag(named, "REPLAYGAIN_TRACK_GAIN"), "-6.52 dB");
+        EXPECT_EQ(GainTag(named, "REPLAYGAIN_TRACK_PEAK"), "0.988553");
+        const TagLib::FileRef ref(named.c_str());
+        ASSERT_FALSE(ref.isNull());
+        EXPECT_EQ(ref.tag()->album().to8Bit(true), "Album") << "other tags stay";
+        EXPECT_EQ(ref.tag()->artist().to8Bit(true), "林间雪");
+
+        // The same gain again finds nothing to write.
+        const std::string tagged = Read(file);
+        EXPECT_EQ(WriteMissingTags(file, ours, gain).outcome, TagOutcome::AlreadyTagged);
+        EXPECT_TRUE(Read(file) == tagged);
+    }
+}
+
+TEST_F(TagsTest, AGainIsWrittenAloneAndOnlyWhenItIsANumber) {
+    const fs::path file =
+        Make("own.mp3", "-c:a libmp3lame -metadata artist=Own -metadata title=Title -f mp3");
+    const std::string bytes = Read(file);
+    const double inf = std::numeric_limits<double>::infinity();
+    // What a meter gives for silence or a broken measure.
+    const TrackGain unusable[] = {
+        {inf, 0.0},    {-inf, 1.0},  {std::nan(""), 0.5}, {-6.52, std::nan("")},
+        {-6.52, -1.0}, {1e300, 1.0},
+    };
+    for (const TrackGain& gain : unusable) {
+        SCOPED_TRACE(gain.gainDb);
+        EXPECT_EQ(WriteMissingTags(file, {}, gain).outcome, TagOutcome::Untouched);
+        EXPECT_EQ(WriteMissingTags(file, ours, gain).outcome, TagOutcome::AlreadyTagged);
+        EXPECT_TRUE(Read(file) == bytes);
+    }
+
+    // A gain needs no artist or title, and leaves the file's own texts alone.
+    const TagResult result = WriteMissingTags(file, {}, TrackGain{3.5, 1.2});
+    EXPECT_EQ(result.outcome, TagOutcome::Tagged) << result.detail;
+    EXPECT_EQ(result.detail, "track gain 3.50 dB, peak 1.200000");  // no "+" on a positive gain
+    const std::string inspected = Inspect(file);
+    EXPECT_NE(inspected.find("TPE1=Own"), std::string::npos) << inspected;
+    EXPECT_NE(inspected.find("TXXX=REPLAYGAIN_TRACK_GAIN=3.50 dB"), std::string::npos) << inspected;
+    EXPECT_TRUE(test::AfterId3v2(Read(file)) == test::AfterId3v2(bytes)) << "the audio changed";
+}
+
+TEST(GainTexts, AreWrittenAsScannersWriteThem) {
+    struct Case {
+        TrackGain gain;
+        const char* db;
+        const char* peak;
+        const char* r128;
+    };
+    const Case cases[] = {
+        {{-6.52, 0.988553}, "-6.52 dB", "0.988553", "-2949"},
+        {{-0.004, 0.0}, "0.00 dB", "0.000000", "-1281"},  // never "-0.00"
+        {{52.0, 0.0000004}, "52.00 dB", "0.000000", "12032"},
+        {{-21.005, 1.0000006}, "-21.00 dB", "1.000001", "-6657"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.db);
+        const auto texts = GainTextsOf(c.gain);
+        ASSERT_TRUE(texts.has_value());
+        EXPECT_EQ(texts->gain.to8Bit(), c.db);
+        EXPECT_EQ(texts->peak.to8Bit(), c.peak);
+        EXPECT_EQ(texts->r128.to8Bit(), c.r128);
+    }
 }
 
 }  // namespace
