@@ -47,6 +47,14 @@ const std::vector<Song>& Songs() {
          "在很远很远的地方有一首很长很长的歌在很远很远的地方有一首很长很长的歌"
          "在很远很远的地方有一首很长很长的歌在很远很远的地方有一首很长很长的歌",
          415, 20},
+        // For the checks of what arrives ("Check Lab" finds them all): a song that is AAC in
+        // MP4, a 320 kbit/s song made from a 128 kbit/s one beside a clean one, and the same
+        // content mastered 10 dB apart.
+        {"228918", "Check Lab", "AAC Inside", 466, 30, SongMedia::AacInMp4},
+        {"228919", "Check Lab", "Upscaled 320", 440, 30, SongMedia::Upscaled},
+        {"228920", "Check Lab", "True 320", 440, 30, SongMedia::Broadband},
+        {"228921", "Check Lab", "Loud Master", 523, 30, SongMedia::Broadband},
+        {"228922", "Check Lab", "Quiet Master", 523, 30, SongMedia::Broadband, "", -10},
     };
     return songs;
 }
@@ -57,6 +65,8 @@ const std::vector<Mv>& Mvs() {
         {"5002", "许南风", "凉凉 (Live)", {"720p", "1080p"}, 494},
         {"5003", "许南风", "星河", {"432p", "540p"}, 587},
         {"5004", "Nora Vale", "Morning Light", {"432p", "540p", "720p", "1080p"}, 698},
+        // Labelled 1080p, but its video is 1280x720.
+        {"5005", "Check Lab", "Labelled 1080p", {"1080p"}, 466, {1280, 720}},
     };
     return mvs;
 }

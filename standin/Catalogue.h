@@ -8,8 +8,11 @@
 namespace tunelark::standin {
 
 // How a song's file is made: an MP3 without tags (as most services send them), an MP3 whose
-// ID3v2 tag already holds a title of its own, or random bytes that are no audio at all.
-enum class SongMedia { Untagged, OwnTitle, Noise };
+// ID3v2 tag already holds a title of its own, random bytes that are no audio at all, AAC in an
+// MP4 (.m4a) file served under the song's .mp3 address all the same, pink noise under the tone
+// at 320 kbit/s (a spectrum reaching 20 kHz), or that broadband content encoded at 128 kbit/s,
+// decoded and encoded again at 320 kbit/s (a spectrum cut off near 17 kHz).
+enum class SongMedia { Untagged, OwnTitle, Noise, AacInMp4, Broadband, Upscaled };
 
 // The stand-in's built-in catalogue. Texts are UTF-8. Titles may hold "&nbsp;", as the music
 // service's titles do.
@@ -21,6 +24,12 @@ struct Song {
     int seconds;  // its length: 320 kbit/s for 80-100 s gives 3-4 MB
     SongMedia media = SongMedia::Untagged;
     std::string ownTitle = {};  // the title in the file's own tag (SongMedia::OwnTitle)
+    int gainDb = 0;             // the level of broadband content (-10: mastered 10 dB quieter)
+};
+
+struct VideoSize {
+    int width;
+    int height;
 };
 
 struct Mv {
@@ -29,11 +38,9 @@ struct Mv {
     std::string title;
     std::vector<std::string> qualities;  // labels out of 432p, 540p, 720p, 1080p
     int toneHz;
-};
-
-struct VideoSize {
-    int width;
-    int height;
+    // Not 0x0: every quality's video has this frame size, whatever its label promises (made at a
+    // low bitrate).
+    VideoSize realSize = {0, 0};
 };
 
 [[nodiscard]] const std::vector<Song>& Songs();

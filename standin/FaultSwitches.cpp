@@ -21,6 +21,20 @@ bool IsOn(std::string_view text) {
     return text == "1" || text == "true" || text == "yes";
 }
 
+std::optional<WrongBody> BodyNamed(std::string_view name) {
+    if (name == "html") return WrongBody::kHtml;
+    if (name == "html-as-media") return WrongBody::kHtmlAsMedia;
+    if (name == "json") return WrongBody::kJson;
+    if (name == "empty") return WrongBody::kEmpty;
+    return std::nullopt;
+}
+
+std::optional<int> Percent(std::string_view text, int highest) {
+    const std::optional<int64_t> percent = Number(text, 1, highest);
+    if (!percent) return std::nullopt;
+    return static_cast<int>(*percent);
+}
+
 void Read(FaultSwitches& faults, std::string_view name, const std::string& value) {
     constexpr int64_t kMax = INT64_MAX / 2;
     if (name == "stall") faults.stallMs = Number(value, 0, kLongestStallMs);
@@ -41,6 +55,9 @@ void Read(FaultSwitches& faults, std::string_view name, const std::string& value
     if (name == "norange") faults.ignoreRange = IsOn(value);
     if (name == "nolength") faults.noLength = IsOn(value);
     if (name == "rate") faults.rate = Number(value, 1, kMax);
+    if (name == "body") faults.body = BodyNamed(value);
+    if (name == "cut") faults.cutPercent = Percent(value, 99);
+    if (name == "damage") faults.damagePercent = Percent(value, 90);
 }
 
 template <typename T>
@@ -62,6 +79,9 @@ FaultSwitches FaultSwitches::Over(const FaultSwitches& base) const {
     merged.ignoreRange = merged.ignoreRange || ignoreRange;
     merged.noLength = merged.noLength || noLength;
     Take(merged.rate, rate);
+    Take(merged.body, body);
+    Take(merged.cutPercent, cutPercent);
+    Take(merged.damagePercent, damagePercent);
     return merged;
 }
 

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "standin/MediaDamage.h"
+#include "standin/MediaRecipes.h"
+
 extern char** environ;
 
 namespace tunelark::standin {
@@ -44,14 +47,6 @@ bool RunProgram(const std::vector<std::string>& arguments) {
     return waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::vector<std::string> FfmpegStart() {
-    return {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
-}
-
-void Append(std::vector<std::string>& to, std::initializer_list<std::string> more) {
-    to.insert(to.end(), more);
-}
-
 std::string TemporaryName(const std::string& name) {
     static std::atomic<int> counter{0};
     return name + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
@@ -62,72 +57,36 @@ std::string TemporaryName(const std::string& name) {
 MediaLibrary::MediaLibrary(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 std::optional<std::filesystem::path> MediaLibrary::SongFile(const Song& song) {
-    std::vector<std::string> arguments = FfmpegStart();
-    const std::string seconds = std::to_string(song.seconds);
-    if (song.media == SongMedia::Noise) {
-        // White noise as raw bytes: nothing in it looks like a media file.
-        Append(arguments, {"-f", "lavfi", "-i", "anoisesrc=colour=white:seed=7:duration=" + seconds,
-                           "-c:a", "pcm_u8", "-f", "u8"});
-    } else {
-        Append(arguments, {"-f", "lavfi", "-i",
-                           "sine=frequency=" + std::to_string(song.toneHz) +
-                               ":sample_rate=44100:duration=" + seconds,
-                           "-c:a", "libmp3lame", "-b:a", "320k", "-map_metadata", "-1"});
-        if (song.media == SongMedia::OwnTitle) {
-            Append(arguments, {"-metadata", "title=" + song.ownTitle});
-        } else {
-            Append(arguments, {"-id3v2_version", "0"});  // no tag at all
-        }
-        Append(arguments, {"-f", "mp3"});
+    const std::string name = "song-" + song.id + "-" + std::string(kGeneration);
+    if (song.media != SongMedia::Upscaled) {
+        return Ensure(name + std::string(SongExtension(song)), SongArguments(song));
     }
-    return Ensure("song-" + song.id + "-" + std::string(kGeneration) + ".mp3", arguments);
+    const auto source = Ensure(name + "-128k.mp3", SongArguments(song));
+    if (!source) return std::nullopt;
+    return Ensure(name + ".mp3", ReencodedMp3(*source, "320k"));
 }
 
 std::optional<std::filesystem::path> MediaLibrary::MvFile(const Mv& mv, std::string_view quality) {
-    const VideoSize size = SizeOfQuality(quality);
-    if (size.width == 0) return std::nullopt;
-    const std::string seconds = std::to_string(kMvSeconds);
-    std::vector<std::string> arguments = FfmpegStart();
-    // A constant 7 Mbit/s (filler included) makes every quality over 5 MB in a few seconds.
-    Append(arguments, {"-f",
-                       "lavfi",
-                       "-i",
-                       "testsrc2=size=" + std::to_string(size.width) + "x" +
-                           std::to_string(size.height) + ":rate=25:duration=" + seconds,
-                       "-f",
-                       "lavfi",
-                       "-i",
-                       "sine=frequency=" + std::to_string(mv.toneHz) + ":duration=" + seconds,
-                       "-c:v",
-                       "libx264",
-                       "-preset",
-                       "ultrafast",
-                       "-pix_fmt",
-                       "yuv420p",
-                       "-b:v",
-                       "7M",
-                       "-minrate",
-                       "7M",
-                       "-maxrate",
-                       "7M",
-                       "-bufsize",
-                       "2M",
-                       "-x264-params",
-                       "nal-hrd=cbr",
-                       "-c:a",
-                       "aac",
-                       "-b:a",
-                       "128k",
-                       "-shortest",
-                       "-movflags",
-                       "+faststart",
-                       "-map_metadata",
-                       "-1",
-                       "-f",
-                       "mp4"});
+    const VideoSize labelled = SizeOfQuality(quality);
+    if (labelled.width == 0) return std::nullopt;
     return Ensure(
         "mv-" + mv.id + "-" + std::string(quality) + "-" + std::string(kGeneration) + ".mp4",
-        arguments);
+        MvArguments(mv, mv.realSize.width > 0 ? mv.realSize : labelled, kMvSeconds));
+}
+
+std::optional<std::filesystem::path> MediaLibrary::CutFile(const std::filesystem::path& file,
+                                                           int percent) {
+    return Make(
+        file.filename().string() + ".cut" + std::to_string(percent),
+        [&](const std::filesystem::path& partial) { return WriteCutCopy(file, partial, percent); });
+}
+
+std::optional<std::filesystem::path> MediaLibrary::DamagedFile(const std::filesystem::path& file,
+                                                               int percent) {
+    return Make(file.filename().string() + ".damage" + std::to_string(percent),
+                [&](const std::filesystem::path& partial) {
+                    return WriteDamagedCopy(file, partial, percent);
+                });
 }
 
 bool MediaLibrary::PrepareAll() {
@@ -147,8 +106,17 @@ std::mutex& MediaLibrary::LockFor(const std::string& name) {
     return *entry;
 }
 
-std::optional<std::filesystem::path> MediaLibrary::Ensure(
-    const std::string& name, const std::vector<std::string>& ffmpegArguments) {
+std::optional<std::filesystem::path> MediaLibrary::Ensure(const std::string& name,
+                                                          const FfmpegArguments& arguments) {
+    return Make(name, [&](const std::filesystem::path& partial) {
+        FfmpegArguments all = arguments;
+        all.push_back(partial.string());
+        return RunProgram(all);
+    });
+}
+
+std::optional<std::filesystem::path> MediaLibrary::Make(const std::string& name,
+                                                        const Maker& maker) {
     std::lock_guard lock(LockFor(name));
     const std::filesystem::path target = folder_ / name;
     std::error_code error;
@@ -157,10 +125,8 @@ std::optional<std::filesystem::path> MediaLibrary::Ensure(
     }
     std::filesystem::create_directories(folder_, error);
     const std::filesystem::path partial = folder_ / TemporaryName(name);
-    std::vector<std::string> arguments = ffmpegArguments;
-    arguments.push_back(partial.string());
     std::fprintf(stderr, "stand-in: making %s\n", target.c_str());
-    if (!RunProgram(arguments)) {
+    if (!maker(partial)) {
         std::filesystem::remove(partial, error);
         return std::nullopt;
     }

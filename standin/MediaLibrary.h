@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,19 +23,33 @@ public:
     MediaLibrary(const MediaLibrary&) = delete;
     MediaLibrary& operator=(const MediaLibrary&) = delete;
 
-    // A song of 3-4 MB (320 kbit/s tone, 80-100 s); nullopt when it cannot be made.
+    // A song's file (most are 3-4 MB: a 320 kbit/s tone of 80-100 s); nullopt when it cannot be
+    // made.
     [[nodiscard]] std::optional<std::filesystem::path> SongFile(const Song& song);
     // An MV in one quality, a few seconds of test picture and tone at over 5 MB.
     [[nodiscard]] std::optional<std::filesystem::path> MvFile(const Mv& mv,
                                                               std::string_view quality);
+    // The file cut to its first `percent` % (1-99), or with the middle `percent` % (1-90) of its
+    // bytes overwritten by random ones; made once, beside it.
+    [[nodiscard]] std::optional<std::filesystem::path> CutFile(const std::filesystem::path& file,
+                                                               int percent);
+    [[nodiscard]] std::optional<std::filesystem::path> DamagedFile(
+        const std::filesystem::path& file, int percent);
     // Makes every file of the catalogue; false when one could not be made.
     [[nodiscard]] bool PrepareAll();
 
     [[nodiscard]] const std::filesystem::path& Folder() const { return folder_; }
 
 private:
+    // Writes the file's bytes under the name it is given; false when it could not.
+    using Maker = std::function<bool(const std::filesystem::path& partial)>;
+
     [[nodiscard]] std::optional<std::filesystem::path> Ensure(
         const std::string& name, const std::vector<std::string>& ffmpegArguments);
+    // The file called name in the folder, made by maker under a name of its own and renamed into
+    // place unless it is there already.
+    [[nodiscard]] std::optional<std::filesystem::path> Make(const std::string& name,
+                                                            const Maker& maker);
     [[nodiscard]] std::mutex& LockFor(const std::string& name);
 
     std::filesystem::path folder_;

@@ -9,6 +9,7 @@
 #include "standin/SitePages.h"
 #include "standin/StandInServer.h"
 #include "standin/TextEscapes.h"
+#include "standin/WrongBodies.h"
 
 // The routes of the stand-in: what each service answers.
 namespace tunelark::standin {
@@ -47,6 +48,16 @@ std::optional<int64_t> ParseCount(const std::string& text) {
         return std::nullopt;
     }
     return std::stoll(text);
+}
+
+// The path of an address ("http://host:port/media/song/1.mp3?issued=5" -> "/media/song/1.mp3");
+// a path is kept as it is, less its query.
+std::string PathOf(std::string_view address) {
+    if (const std::size_t scheme = address.find("://"); scheme != std::string_view::npos) {
+        const std::size_t path = address.find('/', scheme + 3);
+        address = path == std::string_view::npos ? "/" : address.substr(path);
+    }
+    return std::string(address.substr(0, address.find('?')));
 }
 
 }  // namespace
@@ -150,9 +161,26 @@ void StandInServer::ServeFile(const httplib::Request& request, httplib::Response
         response.set_content("stand-in: this address has expired\n", "text/plain");
         return;
     }
+    if (faults.body) return AnswerWithWrongBody(response, *faults.body, type);
+    const auto served = SpoiledFile(*file, faults);
+    if (!served) {
+        response.status = 500;
+        response.set_content("stand-in: cannot spoil the media\n", "text/plain");
+        return;
+    }
+    const std::string path = request.path;
     ServeMedia(request, response,
-               {*file, type, request.path, [this] { return MediaFaults().dropAfter; }, version},
+               {*served, type, path, [this, path] { return MediaFaults(path).dropAfter; }, version},
                faults, stop_);
+}
+
+// The file as the cut and damage switches want it: a spoiled copy, or the file itself.
+std::optional<std::filesystem::path> StandInServer::SpoiledFile(const std::filesystem::path& file,
+                                                                const FaultSwitches& faults) {
+    std::optional<std::filesystem::path> spoiled = file;
+    if (faults.damagePercent) spoiled = media_.DamagedFile(*spoiled, *faults.damagePercent);
+    if (spoiled && faults.cutPercent) spoiled = media_.CutFile(*spoiled, *faults.cutPercent);
+    return spoiled;
 }
 
 // "?issued=<ms>" when handed-out addresses expire, so that each resolve hands out another
@@ -177,7 +205,18 @@ bool StandInServer::Expired(const httplib::Request& request) const {
 void StandInServer::AddControlRoutes() {
     server_.Get("/control/media-faults", [this](const auto& request, auto& response) {
         std::lock_guard lock(settingsMutex_);
-        mediaFaults_ = ParseFaultSwitches(ParametersOf(request));
+        const FaultSwitches faults = ParseFaultSwitches(ParametersOf(request));
+        if (request.has_param("for")) {
+            const std::string path = PathOf(request.get_param_value("for"));
+            if (request.params.size() == 1) {
+                fileFaults_.erase(path);
+            } else {
+                fileFaults_[path] = faults;
+            }
+        } else {
+            mediaFaults_ = faults;
+            if (request.params.empty()) fileFaults_.clear();
+        }
         response.set_content("ok\n", "text/plain");
     });
     server_.Get("/control/expire-after", [this](const auto& request, auto& response) {

@@ -91,7 +91,7 @@ void StandInServer::Get(const std::string& pattern, Handler handler, bool media)
     server_.Get(pattern, [this, handler = std::move(handler), media](
                              const httplib::Request& request, httplib::Response& response) {
         FaultSwitches faults = ParseFaultSwitches(ParametersOf(request));
-        if (media) faults = faults.Over(MediaFaults());
+        if (media) faults = faults.Over(MediaFaults(request.path));
         if (!AnsweredBySwitches(request, response, faults)) handler(request, response, faults);
     });
 }
@@ -124,9 +124,10 @@ std::string StandInServer::Base(const httplib::Request& request) const {
     return "http://" + name + ":" + std::to_string(port_);
 }
 
-FaultSwitches StandInServer::MediaFaults() const {
+FaultSwitches StandInServer::MediaFaults(const std::string& path) const {
     std::lock_guard lock(settingsMutex_);
-    return mediaFaults_;
+    const auto file = fileFaults_.find(path);
+    return file == fileFaults_.end() ? mediaFaults_ : file->second.Over(mediaFaults_);
 }
 
 std::string StandInServer::UpdateVersion() const {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,7 +38,10 @@ struct StandInOptions {
 //   /software/music/music.php              the update document (GBK; ?version=V overrides)
 //   /software/music/download.html          where the update document points
 //   /media/song/ID.mp3, /media/mv/ID/QUALITY.mp4         the media
-//   /control/media-faults?SWITCHES         fault switches for every media reply (none: clear)
+//   /control/media-faults?SWITCHES         fault switches for every media reply
+//   /control/media-faults?for=PATH&SWITCHES  fault switches for the media at PATH only (an
+//                                          address or its path; none: clear that file's)
+//   /control/media-faults                  (nothing) clears the switches, server-wide and per file
 //   /control/expire-after?seconds=N        the address services hand out addresses that answer
 //                                          403 once N seconds old (0: never; the default)
 //   /control/media-version?value=N         every media file's bytes and validators change with
@@ -79,7 +83,10 @@ private:
                    const std::optional<std::filesystem::path>& file, const std::string& type,
                    const FaultSwitches& faults);
     [[nodiscard]] std::string Base(const httplib::Request& request) const;
-    [[nodiscard]] FaultSwitches MediaFaults() const;
+    // The switches set for the media at path, over the server-wide ones.
+    [[nodiscard]] FaultSwitches MediaFaults(const std::string& path) const;
+    [[nodiscard]] std::optional<std::filesystem::path> SpoiledFile(
+        const std::filesystem::path& file, const FaultSwitches& faults);
     [[nodiscard]] std::string UpdateVersion() const;
     [[nodiscard]] std::string IssuedQuery() const;
     [[nodiscard]] bool Expired(const httplib::Request& request) const;
@@ -91,6 +98,7 @@ private:
     StopSignal stop_;
     mutable std::mutex settingsMutex_;
     FaultSwitches mediaFaults_;
+    std::map<std::string, FaultSwitches> fileFaults_;  // by media path
     std::string updateVersion_;
     int64_t expireAfterSeconds_ = 0;
     int mediaVersion_ = 0;

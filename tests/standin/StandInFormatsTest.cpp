@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +13,7 @@
 #include "standin/ByteRange.h"
 #include "standin/Catalogue.h"
 #include "standin/FaultSwitches.h"
+#include "standin/MediaDamage.h"
 #include "standin/ServiceReplies.h"
 #include "standin/SitePages.h"
 #include "standin/TextEscapes.h"
@@ -33,6 +39,8 @@ TEST(StandInCatalogue, FindsByTitleOrArtistInAnyCase) {
     EXPECT_TRUE(FindSongs("no such song", 10).empty());
     EXPECT_TRUE(FindSongs(" ", 10).empty());
     EXPECT_EQ(FindMvs("凉凉").size(), 2u);
+    EXPECT_EQ(FindSongs("check LAB", 10).size(), 5u);
+    EXPECT_EQ(FindMvs("Check Lab").size(), 1u);
 }
 
 TEST(StandInFormats, MusicSearchReplyIsReadByTheClientsPatterns) {
@@ -152,6 +160,86 @@ TEST(StandInSwitches, ReadsSwitchesAndLetsTheRequestsOwnWin) {
     EXPECT_EQ(merged.dropAfter, 100);
     EXPECT_TRUE(merged.noLength && merged.ignoreRange);
     EXPECT_EQ(merged.rate, 9);
+}
+
+TEST(StandInSwitches, ReadsTheSwitchesForOtherBytesThanTheMedia) {
+    const struct {
+        const char* name;
+        const char* value;
+        std::optional<WrongBody> body;
+        std::optional<int> cut;
+        std::optional<int> damage;
+    } cases[] = {
+        {"body", "html", WrongBody::kHtml, {}, {}},
+        {"body", "html-as-media", WrongBody::kHtmlAsMedia, {}, {}},
+        {"body", "json", WrongBody::kJson, {}, {}},
+        {"body", "empty", WrongBody::kEmpty, {}, {}},
+        {"body", "HTML", {}, {}, {}},
+        {"cut", "1", {}, 1, {}},
+        {"cut", "99", {}, 99, {}},
+        {"cut", "100", {}, {}, {}},
+        {"cut", "0", {}, {}, {}},
+        {"damage", "90", {}, {}, 90},
+        {"damage", "91", {}, {}, {}},
+        {"damage", "5%", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        const FaultSwitches faults = ParseFaultSwitches({{c.name, c.value}});
+        EXPECT_EQ(faults.body, c.body);
+        EXPECT_EQ(faults.cutPercent, c.cut);
+        EXPECT_EQ(faults.damagePercent, c.damage);
+    }
+    const FaultSwitches merged = ParseFaultSwitches({{"cut", "50"}})
+                                     .Over(ParseFaultSwitches({{"body", "json"}, {"cut", "10"}}));
+    EXPECT_EQ(merged.body, WrongBody::kJson);
+    EXPECT_EQ(merged.cutPercent, 50);
+}
+
+class StandInDamage : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::path(testing::TempDir()) /
+                  ("standin-damage-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        for (int i = 0; i < 1000; ++i) source_ += static_cast<char>('a' + i % 26);
+        std::ofstream(folder_ / "source", std::ios::binary) << source_;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string Read(const std::string& name) const {
+        std::ifstream stream(folder_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    }
+
+    std::filesystem::path folder_;
+    std::string source_;
+};
+
+TEST_F(StandInDamage, CutCopyKeepsTheFirstPercentOnly) {
+    for (const int percent : {1, 10, 50, 99}) {
+        ASSERT_TRUE(WriteCutCopy(folder_ / "source", folder_ / "cut", percent));
+        EXPECT_EQ(Read("cut"), source_.substr(0, 10 * static_cast<std::size_t>(percent)));
+    }
+    std::ofstream(folder_ / "one", std::ios::binary) << "x";
+    ASSERT_TRUE(WriteCutCopy(folder_ / "one", folder_ / "cut", 10));
+    EXPECT_EQ(Read("cut"), "x");  // never an empty file
+    EXPECT_FALSE(WriteCutCopy(folder_ / "source", folder_ / "cut", 100));
+    EXPECT_FALSE(WriteCutCopy(folder_ / "missing", folder_ / "cut", 50));
+}
+
+TEST_F(StandInDamage, DamagedCopyOverwritesTheMiddleAlikeEachTime) {
+    ASSERT_TRUE(WriteDamagedCopy(folder_ / "source", folder_ / "first", 10));
+    ASSERT_TRUE(WriteDamagedCopy(folder_ / "source", folder_ / "second", 10));
+    const std::string damaged = Read("first");
+    ASSERT_EQ(damaged.size(), source_.size());
+    EXPECT_EQ(damaged.substr(0, 450), source_.substr(0, 450));
+    EXPECT_EQ(damaged.substr(550), source_.substr(550));
+    int changed = 0;
+    for (std::size_t at = 450; at < 550; ++at) changed += damaged[at] != source_[at];
+    EXPECT_GE(changed, 95);
+    EXPECT_EQ(Read("second"), damaged);
+    EXPECT_FALSE(WriteDamagedCopy(folder_ / "source", folder_ / "third", 91));
 }
 
 TEST(StandInSwitches, EachRedirectLowersTheCount) {

@@ -9,6 +9,7 @@
 #include "catalog/MediaAddresses.h"
 #include "net/RequestFailure.h"
 #include "net/WebRequest.h"
+#include "tests/standin/StandInFetch.h"
 #include "tests/standin/StandInProcess.h"
 #include "text/CodePage.h"
 #include "text/TextHelpers.h"
@@ -16,38 +17,13 @@
 namespace tunelark {
 namespace {
 
+using test::Exchange;
+using test::Fetch;
+using test::FetchRange;
+using test::HasHeader;
 using test::StandInProcess;
 
 constexpr const char* kSong = "/media/song/228901.mp3";
-
-// One exchange with every output kept.
-struct Exchange {
-    Text text;
-    Text status;
-    Text headers;
-    Text cookies;
-    std::string bytes;
-};
-
-Exchange Fetch(const std::string& address, WebRequestOptions options = {}) {
-    Exchange exchange;
-    exchange.text = WebRequest(address, options,
-                               {.replyCookies = &exchange.cookies,
-                                .replyHeaders = &exchange.headers,
-                                .status = &exchange.status,
-                                .replyBytes = &exchange.bytes});
-    return exchange;
-}
-
-Exchange FetchRange(const std::string& address, const std::string& range) {
-    WebRequestOptions options;
-    options.extraHeaders = "Range:bytes=" + range;  // written as the downloader writes it
-    return Fetch(address, options);
-}
-
-bool HasHeader(const Exchange& exchange, const std::string& line) {
-    return exchange.headers.find("\r\n" + line + "\r\n") != std::string::npos;
-}
 
 class StandInService : public testing::Test {
 protected:
