@@ -49,6 +49,7 @@ DownloadJob::DownloadJob(JobSetup setup)
       openingFrom_(setup.openingFrom),
       openingLength_(setup.openingLength > 0 ? setup.openingLength : setup.total),
       recordPath_(file_ ? RecordPathOf(file_->TemporaryPath()) : std::filesystem::path()),
+      screen_(std::move(setup.screen), setup.total),
       // A continued job's plan is the one its probe asked the first run of.
       plan_(total_, kPartSize, setup.record.done, threadLimit_,
             setup.record.DoneBytes() > 0 ? 0
@@ -206,45 +207,6 @@ JobState DownloadJob::SettledState() {
     return state_;
 }
 
-void DownloadJob::Finish() {
-    writeBehind_.reset();
-    opening_.reset();
-    bool running = SettledState() == JobState::Running;
-    std::optional<Text> startOver;
-    if (running) {
-        std::lock_guard lock(mutex_);
-        startOver = otherVersion_;
-        running = !startOver;
-    }
-    if (running && beforeCommit_) beforeCommit_(file_->TemporaryPath());
-    const StepFailure commitFailure = running ? file_->Commit() : std::nullopt;
-    const bool complete = running && !commitFailure;
-    if (commitFailure) Fail(*commitFailure);
-    if (complete) {
-        std::error_code ignored;
-        std::filesystem::remove(recordPath_, ignored);
-    } else {
-        KeepOrDrop();
-    }
-    file_.reset();
-    pool_->Clear();
-    JobState state = JobState::Running;
-    int64_t done = 0;
-    {
-        std::lock_guard lock(mutex_);
-        state = state_;
-        done = bytesDone_;
-    }
-    if (complete) {
-        Report(kReportDone, total_, done);
-    } else if (state == JobState::Failed) {
-        Report(kReportFailed, 0, 0);
-    }
-    if (startOver) return StartOver(*startOver);
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-}
-
 void DownloadJob::Report(int32_t status, int64_t total, int64_t done) const {
     if (callback_) callback_(number_, status, total, done);
 }
@@ -262,6 +224,15 @@ void DownloadJob::FailLocked(DownloadFailure failure) {
 void DownloadJob::Fail(DownloadFailure failure) {
     {
         std::lock_guard lock(mutex_);
+        FailLocked(std::move(failure));
+    }
+    changed_.notify_all();
+}
+
+void DownloadJob::Discard(DownloadFailure failure) {
+    {
+        std::lock_guard lock(mutex_);
+        discardKept_ = true;
         FailLocked(std::move(failure));
     }
     changed_.notify_all();

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "download/DownloadPlan.h"
 #include "download/DownloadTerms.h"
 #include "download/EasyPool.h"
+#include "download/FirstBytesScreen.h"
 #include "download/OpenReply.h"
 #include "download/PartFile.h"
 #include "download/PartRecord.h"
@@ -38,8 +40,9 @@ using StartOverJob =
 // What a started job needs: its number, where the ranged requests go, the length, the limit,
 // the caller's callback, the reserved file and what runs on it before it is committed
 // (optional); the length probe's reply when its body is the file, to be read on as the first
-// run; the connections opened for the runs meanwhile; and what it keeps beside the file so that
-// a later start can continue it: the record (with the parts already on disk) and where it goes.
+// run; the connections opened for the runs meanwhile; what it keeps beside the file so that
+// a later start can continue it: the record (with the parts already on disk) and where it goes;
+// and what judges the reply that begins the file (optional).
 struct JobSetup {
     int32_t number = 0;
     std::string partAddress;
@@ -60,6 +63,7 @@ struct JobSetup {
     // None: a fresh address of another version fails the job instead.
     StartOverJob startOver;
     int32_t round = 0;  // restarts before this job
+    ReplyScreen screen;
 };
 
 // How many workers a job of `total` bytes runs for a thread limit: one per part at the most.
@@ -69,9 +73,12 @@ struct JobSetup {
 //
 // Threads and what they own:
 //   manager (Manage): starts and joins the workers, owns the write-behind and, at the end, the
-//     file's commit or its keeping, the last record and the end report;
+//     file's commit or its keeping, the last record and the end report. Between the last byte
+//     and the commit it claims every part in the record and runs the caller's BeforeCommit
+//     (JobCommit.cpp), handing it a token of the job's stop flag;
 //   workers (Work), at most threadLimit: each fetches one run at a time of the plan into the
-//     file, reports progress and counts the parts it completes;
+//     file, reports progress and counts the parts it completes; the one whose reply begins the
+//     file runs the caller's screen on its first bytes (FirstBytesScreen);
 //   write-behind (WriteBehind): starts finished parts' disk writes, flushes them and then
 //     writes the record that claims them (a part is claimed only once its bytes are on disk);
 //   fresh address (RenewAddress): the caller's callback on a thread of its own, which a stop
@@ -85,8 +92,9 @@ struct JobSetup {
 // address; every wait on it wakes on the condition it waits for.
 // How a stop travels: SetState writes the state under the lock, wakes every waiter and sets
 // the stop check (StopCheck) that the transfers poll while they wait for the network and that
-// the fresh-address thread's scope follows. Workers end at their next chunk or poll, the
-// manager hands out nothing more, waits for them, keeps the file and its record, and ends.
+// the fresh-address thread's scope and the BeforeCommit step's token follow. Workers end at
+// their next chunk or poll, the manager hands out nothing more (or waits for the step to
+// return), keeps the file and its record, and ends.
 // Destroying the job stops it and joins its threads.
 class DownloadJob final {
 public:
@@ -124,18 +132,21 @@ private:
     void WaitForWorkers();
     [[nodiscard]] bool NeedsSingleStream();
     [[nodiscard]] JobState SettledState();
-    void Finish();
-    void KeepOrDrop();
     void Report(int32_t status, int64_t total, int64_t done) const;
+
+    // The end (JobCommit.cpp).
+    void Finish();
+    [[nodiscard]] bool CommitFile();
+    [[nodiscard]] CommitStep RunBeforeCommit();
 
     // Worker side (DownloadJobWorker.cpp).
     void Work(Worker* self, int32_t run);
     [[nodiscard]] CURL* Handle(CurlEasy& easy);
     void FetchRun(int32_t run, CurlEasy& easy);
-    [[nodiscard]] FetchOutcome FetchRunOnce(int32_t run, CurlEasy& easy, const ChunkSink& sink);
+    [[nodiscard]] FetchOutcome FetchRunOnce(int32_t run, CurlEasy& easy);
     void FetchWhole(CurlEasy& easy);
     void AskForSingleStream();
-    bool Deliver(int32_t run, int64_t offset, const char* data, size_t size);
+    bool Deliver(int32_t run, int64_t offset, std::string_view data, std::string_view type);
     void Count(int32_t run, int64_t offset, int64_t size);
     void StartWriteBack(int64_t offset, int64_t size) const;
     bool WaitBeforeRetry(int32_t attempt);
@@ -145,6 +156,8 @@ private:
     void MarkWrittenLocked(int64_t offset, int64_t size);
     [[nodiscard]] DurableParts RecordKeeping();
     void WriteRecordOf(const std::vector<bool>& done, uint64_t generation, bool last);
+    [[nodiscard]] bool ClaimWholeParts();
+    void KeepOrDrop();
 
     // Fresh addresses (JobAddress.cpp).
     [[nodiscard]] bool RenewAddress(uint64_t seen, const FetchOutcome& outcome);
@@ -155,6 +168,8 @@ private:
     [[nodiscard]] bool HaltedLocked() const;
     void FailLocked(DownloadFailure failure);
     void Fail(DownloadFailure failure);
+    // Fails the job and drops its bytes and record: they are not worth continuing.
+    void Discard(DownloadFailure failure);
 
     const int32_t number_;
     const int64_t total_;
@@ -175,6 +190,7 @@ private:
     const int64_t openingFrom_;
     const int64_t openingLength_;
     const std::filesystem::path recordPath_;
+    FirstBytesScreen screen_;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;

@@ -50,9 +50,6 @@ CURL* DownloadJob::Handle(CurlEasy& easy) {
 // row that bring nothing new (or too many in all) fail the job. A run cut short by a split ends
 // where its new end is.
 void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
-    const ChunkSink sink = [this, run](int64_t offset, const char* data, size_t size) {
-        return Deliver(run, offset, data, size);
-    };
     int64_t part = -1;  // the part the attempts in all are counted for
     for (int32_t fruitless = 0, attempts = 1;; ++attempts) {
         uint64_t addressSeen = 0;
@@ -60,7 +57,7 @@ void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
             std::lock_guard lock(mutex_);
             addressSeen = addressGeneration_;
         }
-        const FetchOutcome outcome = FetchRunOnce(run, easy, sink);
+        const FetchOutcome outcome = FetchRunOnce(run, easy);
         int64_t next = 0;
         {
             std::lock_guard lock(mutex_);
@@ -96,7 +93,7 @@ void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
 
 // One request for what is left of the run: the first run's first attempt reads on the length
 // probe's reply where there is one, every other asks for the rest of the run by range.
-FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy, const ChunkSink& sink) {
+FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy) {
     {
         std::lock_guard lock(mutex_);
         DownloadPlan::Run& state = plan_.At(run);
@@ -106,7 +103,8 @@ FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy, const ChunkS
     if (run == 0 && opening_) {
         const std::unique_ptr<OpenReply> opening = std::move(opening_);
         const ChunkSink fromItsStart = [&](int64_t offset, const char* data, size_t size) {
-            return sink(openingFrom_ + offset, data, size);
+            return Deliver(run, openingFrom_ + offset, {data, size},
+                           opening->Headers().ContentType());
         };
         return opening->ReadBody(openingLength_, fromItsStart, halt_.Check());
     }
@@ -122,7 +120,11 @@ FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy, const ChunkS
     }
     CURL* handle = Handle(easy);
     if (!handle) return {FetchEnd::Failed, 0, "cannot create a transfer"};
-    return RangeFetch(address, settings_, range).Run(handle, sink, halt_.Check());
+    RangeFetch fetch(address, settings_, range);
+    const ChunkSink sink = [&](int64_t offset, const char* data, size_t size) {
+        return Deliver(run, offset, {data, size}, fetch.Headers().ContentType());
+    };
+    return fetch.Run(handle, sink, halt_.Check());
 }
 
 // A ranged reply was not its range: nothing of it was written. The running runs end at their
@@ -154,9 +156,6 @@ void DownloadJob::AskForSingleStream() {
 
 // For a server that ignores Range: the whole file in one reply, written from its first byte.
 void DownloadJob::FetchWhole(CurlEasy& easy) {
-    const ChunkSink sink = [this](int64_t offset, const char* data, size_t size) {
-        return Deliver(kWholeFile, offset, data, size);
-    };
     CURL* handle = Handle(easy);
     if (!handle) return Fail(DownloadFailure::Failed("cannot create a transfer"));
     std::string address;
@@ -165,6 +164,9 @@ void DownloadJob::FetchWhole(CurlEasy& easy) {
         address = address_;
     }
     RangeFetch fetch(address, settings_, {0, total_ - 1, -1, total_, {}});
+    const ChunkSink sink = [&](int64_t offset, const char* data, size_t size) {
+        return Deliver(kWholeFile, offset, {data, size}, fetch.Headers().ContentType());
+    };
     const FetchOutcome outcome = fetch.Run(handle, sink, halt_.Check());
     if (outcome.end != FetchEnd::Complete && outcome.end != FetchEnd::Halted) {
         Fail(DownloadFailure::Failed("the file as one stream: " + outcome.reason));
@@ -172,9 +174,12 @@ void DownloadJob::FetchWhole(CurlEasy& easy) {
 }
 
 // Writes the bytes of a run up to its end (which a split may have moved), then reports once
-// per chunk of at most kReportChunk bytes under the lock. Waits here while the job is paused;
+// per chunk of at most kReportChunk bytes under the lock. The file's first bytes go past the
+// caller's screen first (`type`: the reply's Content-Type). Waits here while the job is paused;
 // false once it is stopped or failed, or once the run has reached its end.
-bool DownloadJob::Deliver(int32_t run, int64_t offset, const char* data, size_t size) {
+bool DownloadJob::Deliver(int32_t run, int64_t offset, std::string_view data,
+                          std::string_view type) {
+    const size_t size = data.size();
     auto take = static_cast<int64_t>(size);
     if (run != kWholeFile) {
         std::lock_guard lock(mutex_);
@@ -190,8 +195,14 @@ bool DownloadJob::Deliver(int32_t run, int64_t offset, const char* data, size_t 
             firstByteWait_ = std::max(firstByteWait_, state.flowSince - state.asked);
         }
     }
+    if (StepFailure refused =
+            screen_.Take(offset, data.substr(0, static_cast<size_t>(take)), type)) {
+        // Not the file: nothing of it is worth keeping or continuing.
+        Discard(std::move(*refused));
+        return false;
+    }
     if (take > 0) {
-        if (StepFailure failure = file_->WriteAt(offset, data, static_cast<size_t>(take))) {
+        if (StepFailure failure = file_->WriteAt(offset, data.data(), static_cast<size_t>(take))) {
             Fail(std::move(*failure));
             return false;
         }

@@ -68,6 +68,8 @@ void DownloadReplyHeaders::Take(const ReplyLine& read) {
     } else if (name == "content-encoding") {
         const std::string coding = AsciiLower(value);
         contentEncoding_ = coding == "identity" ? std::string() : coding;
+    } else if (name == "content-type") {
+        contentType_ = TrimAsciiBlanks(value);
     } else if (name == "content-location") {
         contentLocation_ = value;
     } else if (name == "etag") {

@@ -32,6 +32,8 @@ public:
     [[nodiscard]] const std::string& ContentRangeValue() const { return contentRange_; }
     // "" when absent; "identity" counts as absent.
     [[nodiscard]] const std::string& ContentEncoding() const { return contentEncoding_; }
+    // As the server sent it, blanks trimmed; "" when absent.
+    [[nodiscard]] const std::string& ContentType() const { return contentType_; }
     [[nodiscard]] const std::optional<std::string>& ContentLocation() const {
         return contentLocation_;
     }
@@ -48,6 +50,7 @@ private:
     int64_t contentLength_ = -1;
     std::string contentRange_;
     std::string contentEncoding_;
+    std::string contentType_;
     std::optional<std::string> contentLocation_;
     Validators validators_;
     bool complete_ = false;

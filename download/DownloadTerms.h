@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
+#include "download/DownloadFailure.h"
 #include "text/Text.h"
 
 namespace tunelark {
@@ -56,12 +58,26 @@ inline constexpr int32_t kReportFailed = -1;
 // CancelRequested() says so (the catalogue's requests do). "" when none can be found.
 using FreshAddress = std::function<Text()>;
 
+// How many of the file's first bytes a screen sees (all of a shorter file).
+inline constexpr int64_t kScreenBytes = 512;
+
+// Judges the reply that begins the file by its Content-Type (as the server sent it, "" when
+// absent), the file's first min(kScreenBytes, total) bytes and the announced length: a failure
+// refuses it. Runs on a worker of the job as soon as those bytes are in, once per reply that
+// begins the file; it must be quick, must not throw and must not call into the downloader.
+using ReplyScreen = std::function<StepFailure(std::string_view contentType,
+                                              std::string_view firstBytes, int64_t total)>;
+
 // What one Start may carry beyond the address, the target and the limit.
 struct JobOptions {
     // Continue a download left unfinished at the same target (its temporary file and part
     // record), asking only for the parts not on disk yet; false starts over.
     bool continueKept = true;
-    FreshAddress freshAddress;  // optional
+    FreshAddress freshAddress{};  // optional
+    // Optional. A refusal fails the job with the screen's reason before the rest of the file is
+    // fetched, and leaves no temporary file or record (kept bytes of the target go too). Bytes
+    // kept from the file's start are not screened again.
+    ReplyScreen screenReply{};
 };
 
 // How a started job began, for the caller to show once: continued from keptBytes of

@@ -69,21 +69,30 @@ void DownloadJob::WriteRecordOf(const std::vector<bool>& done, uint64_t generati
     (void)WriteRecord(recordPath_, record);
 }
 
-// A job that did not complete keeps its temporary file and a record of the parts on disk for
-// the next start onto its target, when it has any; otherwise both go.
-void DownloadJob::KeepOrDrop() {
-    bool keep = false;
+// Flushes the file and claims in the record every part whole by now. False when there is
+// nothing to keep: no part is whole, no record is kept (no validator, or the bookkeeping no
+// longer holds), the bytes are dropped, or the flush failed.
+bool DownloadJob::ClaimWholeParts() {
     std::vector<bool> done;
     uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
         done = CompletePartsLocked();
         generation = recordGeneration_;
-        keep =
-            keepRecord_ && !discardKept_ && std::find(done.begin(), done.end(), true) != done.end();
+        if (!keepRecord_ || discardKept_ ||
+            std::find(done.begin(), done.end(), true) == done.end()) {
+            return false;
+        }
     }
-    if (keep && file_->FlushWritten()) {
-        WriteRecordOf(done, generation, true);
+    if (!file_->FlushWritten()) return false;
+    WriteRecordOf(done, generation, true);
+    return true;
+}
+
+// A job that did not complete keeps its temporary file and a record of the parts on disk for
+// the next start onto its target, when it has any; otherwise both go.
+void DownloadJob::KeepOrDrop() {
+    if (ClaimWholeParts()) {
         file_->Keep();
         return;
     }

@@ -17,6 +17,36 @@ namespace {
 // Connections opened ahead for a job at the most, however high its thread limit.
 constexpr int32_t kMostWarmConnections = 15;
 
+// What a probe would say of a file whose every part is kept: the record's length, address and
+// validators, unchanged. The validators were checked when the parts were fetched; the file is
+// not asked for again.
+LengthProbeResult KeptWhole(const PartRecord& record) {
+    LengthProbeResult kept;
+    kept.length = record.total;
+    kept.partAddress = record.address;
+    kept.validators = record.validators;
+    kept.unchanged = true;
+    return kept;
+}
+
+// The kept temporary file reopened when its bytes can be continued; else a new one (the kept
+// record then says why not).
+OrFailure<std::unique_ptr<PartFile>> TheFile(const std::filesystem::path& target, int64_t length,
+                                             KeptDownload& kept) {
+    if (kept.record) {
+        if (auto reopened = PartFile::Reopen(target, kept.temporary, length)) return reopened;
+        kept.record.reset();
+        kept.dropReason = "the unfinished file is in use by another download";
+    }
+    OrFailure<std::unique_ptr<PartFile>> made = PartFile::Create(target, length);
+    if (auto* file = std::get_if<std::unique_ptr<PartFile>>(&made)) {
+        // The record of the bytes the new file replaced (not one of another job's file).
+        std::error_code ignored;
+        std::filesystem::remove(RecordPathOf((*file)->TemporaryPath()), ignored);
+    }
+    return made;
+}
+
 }  // namespace
 
 MultiPartDownloader::MultiPartDownloader(DownloadSettings settings,
@@ -56,13 +86,55 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
     ProgressCallback callback, BeforeCommit beforeCommit, JobOptions options, int32_t round) {
     const std::filesystem::path target = HostPath(targetPath);
     KeptDownload kept = options.continueKept ? LookForKept(target, kPartSize) : KeptDownload{};
-    // The ranged runs' connections open while the probe waits for the length.
     auto pool = std::make_unique<EasyPool>();
-    if (threadLimit > 1) {
-        pool->WarmUp(AddressForCurl(address), settings_,
-                     std::min(threadLimit, kMostWarmConnections + 1) - 1);
+    // Every byte kept: only the step before the commit and the commit are left, and they
+    // need nothing from the network.
+    LengthProbeResult probe = kept.record && kept.record->DoneBytes() == kept.record->total
+                                  ? KeptWhole(*kept.record)
+                                  : Probe(address, threadLimit, kept, options, *pool);
+    if (probe.failure) return std::move(*probe.failure);
+    // A stop asked while the probe's reply came in (the program is closing) starts nothing.
+    if (CancelRequested()) return DownloadFailure::Cancelled();
+    if (kept.record) {
+        kept.dropReason = ChangedSince(*kept.record, probe);
+        if (!kept.dropReason.empty()) kept.record.reset();
     }
-    // Kept bytes: the probe asks for the first run the job will want, and reads it on.
+    OrFailure<std::unique_ptr<PartFile>> file = TheFile(target, probe.length, kept);
+    if (auto* failure = std::get_if<DownloadFailure>(&file)) return std::move(*failure);
+    // What earlier jobs onto the target left under other temporary names is of no use now.
+    RemoveKept(target);
+    PartRecord record = kept.record ? std::move(*kept.record) : PartRecord{};
+    if (!kept.record) record.validators = probe.validators;
+    record.target = target.string();
+    record.address = probe.partAddress;
+    const JobBeginning beginning{record.DoneBytes(), probe.length, std::move(kept.dropReason)};
+    // A fresh address of another version starts the job over under its number (the downloader
+    // outlives its jobs).
+    JobOptions again = options;
+    again.continueKept = false;
+    StartOverJob startOver = [this, number, targetPath, threadLimit, callback, beforeCommit, again](
+                                 const Text& from, int32_t next) {
+        return MakeJob(number, from, targetPath, threadLimit, callback, beforeCommit, again, next);
+    };
+    auto job = std::make_unique<DownloadJob>(
+        JobSetup{number, probe.partAddress, probe.length, threadLimit, std::move(callback),
+                 std::get<std::unique_ptr<PartFile>>(std::move(file)), settings_,
+                 std::move(beforeCommit), std::move(probe.body), std::move(pool), std::move(record),
+                 std::move(options.freshAddress), beginning, probe.bodyFrom, probe.bodyLength,
+                 std::move(startOver), round, std::move(options.screenReply)});
+    if (StepFailure failure = job->Launch()) return std::move(*failure);
+    return job;
+}
+
+// The length probe, which for kept bytes asks for the first run the job will want (and its
+// reply is read on as that run); the ranged runs' connections open while it waits.
+LengthProbeResult MultiPartDownloader::Probe(const Text& address, int32_t threadLimit,
+                                             const KeptDownload& kept, const JobOptions& options,
+                                             EasyPool& pool) const {
+    if (threadLimit > 1) {
+        pool.WarmUp(AddressForCurl(address), settings_,
+                    std::min(threadLimit, kMostWarmConnections + 1) - 1);
+    }
     KeptProbe keptFile;
     if (kept.record) {
         const DownloadPlan plan(kept.record->total, kPartSize, kept.record->done,
@@ -82,55 +154,9 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
         if (fresh.empty()) break;
         probe = ProbeLength(fresh, settings_, keptFile, shelf_);
     }
-    if (probe.failure) return std::move(*probe.failure);
     // A warm connection is worth waiting for for about a round trip: a new one costs two.
-    pool->SetPatience(probe.headWait / 2);
-    // A stop asked while the probe's reply came in (the program is closing) starts nothing.
-    if (CancelRequested()) return DownloadFailure::Cancelled();
-    if (kept.record) {
-        kept.dropReason = ChangedSince(*kept.record, probe);
-        if (!kept.dropReason.empty()) kept.record.reset();
-    }
-    std::unique_ptr<PartFile> reopened =
-        kept.record ? PartFile::Reopen(target, kept.temporary, probe.length) : nullptr;
-    if (kept.record && !reopened) {
-        kept.record.reset();
-        kept.dropReason = "the unfinished file is in use by another download";
-    }
-    PartRecord record = kept.record ? std::move(*kept.record) : PartRecord{};
-    const bool continued = reopened != nullptr;
-    if (!continued) {
-        record = PartRecord{};
-        record.validators = probe.validators;
-    }
-    auto file = continued ? OrFailure<std::unique_ptr<PartFile>>(std::move(reopened))
-                          : PartFile::Create(target, probe.length);
-    if (auto* failure = std::get_if<DownloadFailure>(&file)) return std::move(*failure);
-    if (!continued) {
-        // The record of the bytes the new file replaced (not one of another job's file).
-        std::error_code ignored;
-        std::filesystem::remove(
-            RecordPathOf(std::get<std::unique_ptr<PartFile>>(file)->TemporaryPath()), ignored);
-    }
-    // What earlier jobs onto the target left under other temporary names is of no use now.
-    RemoveKept(target);
-    record.target = target.string();
-    record.address = probe.partAddress;
-    const JobBeginning beginning{record.DoneBytes(), probe.length, std::move(kept.dropReason)};
-    // A fresh address of another version starts the job over under its number (the downloader
-    // outlives its jobs).
-    StartOverJob startOver = [this, number, targetPath, threadLimit, callback, beforeCommit,
-                              fresh = options.freshAddress](const Text& from, int32_t again) {
-        return MakeJob(number, from, targetPath, threadLimit, callback, beforeCommit,
-                       {.continueKept = false, .freshAddress = fresh}, again);
-    };
-    auto job = std::make_unique<DownloadJob>(JobSetup{
-        number, probe.partAddress, probe.length, threadLimit, std::move(callback),
-        std::get<std::unique_ptr<PartFile>>(std::move(file)), settings_, std::move(beforeCommit),
-        std::move(probe.body), std::move(pool), std::move(record), std::move(options.freshAddress),
-        beginning, probe.bodyFrom, probe.bodyLength, std::move(startOver), round});
-    if (StepFailure failure = job->Launch()) return std::move(*failure);
-    return job;
+    if (!probe.failure) pool.SetPatience(probe.headWait / 2);
+    return probe;
 }
 
 int32_t MultiPartDownloader::RecordStart(int32_t number,

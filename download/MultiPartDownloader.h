@@ -13,6 +13,8 @@
 #include "download/DownloadFailure.h"
 #include "download/DownloadJob.h"
 #include "download/DownloadTerms.h"
+#include "download/KeptDownload.h"
+#include "download/LengthProbe.h"
 #include "text/Text.h"
 
 namespace tunelark {
@@ -42,8 +44,10 @@ public:
     // number), or -1 when the job was not started; a failed start makes no report and leaves no
     // new file. Inside a CancelScope whose stop is asked, the probes end at once and the start
     // fails with the reason kCancelledReason. `reserved` is not read. `beforeCommit`, when
-    // given, runs on the complete temporary file before it takes the target's name. `options`
-    // say whether kept bytes are continued and how to find a fresh address.
+    // given, runs on the complete temporary file before it takes the target's name and may
+    // fail the job, stop with it, or name another target. `options` say whether kept bytes are
+    // continued (a file whose every part is kept goes straight to the commit, with no
+    // request), how to find a fresh address, and what screens the reply that begins the file.
     [[nodiscard]] int32_t Start(const Text& address, Text& targetPath, int32_t threadLimit,
                                 ProgressCallback callback, int32_t reserved,
                                 BeforeCommit beforeCommit = {}, JobOptions options = {});
@@ -87,6 +91,9 @@ private:
                                                     ProgressCallback callback,
                                                     BeforeCommit beforeCommit, JobOptions options,
                                                     int32_t round = 0);
+    [[nodiscard]] LengthProbeResult Probe(const Text& address, int32_t threadLimit,
+                                          const KeptDownload& kept, const JobOptions& options,
+                                          EasyPool& pool) const;
     // Enters the start in the table: the job's handle, or -1 with the reason kept.
     int32_t RecordStart(int32_t number, OrFailure<std::unique_ptr<DownloadJob>> made);
     bool Control(int32_t jobNumber, const std::function<bool(DownloadJob&)>& operation);

@@ -158,15 +158,16 @@ bool PartFile::FlushWritten() const {
     return fdatasync(fd_) == 0;
 }
 
-StepFailure PartFile::Commit() {
+StepFailure PartFile::Commit(const std::filesystem::path& onto) {
+    const std::filesystem::path& target = onto.empty() ? target_ : onto;
     if (fsync(fd_) != 0)
         return DownloadFailure::Failed(Reason("cannot flush the file to disk", errno));
-    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (rename(temporary_.c_str(), target.c_str()) != 0) {
         return DownloadFailure::Failed(
-            Reason("cannot rename the file onto " + target_.string(), errno));
+            Reason("cannot rename the file onto " + target.string(), errno));
     }
     committed_ = true;
-    SyncFolder(target_);
+    SyncFolder(target);
     return std::nullopt;
 }
 

@@ -57,7 +57,8 @@ public:
     // Waits until what is written so far is on the disk (the device's cache included), so that
     // Commit's flush has only the rest to wait for; false when the flush failed.
     [[nodiscard]] bool FlushWritten() const;
-    [[nodiscard]] StepFailure Commit();
+    // Flushes the file and renames it onto the target, or onto `onto` when that is not empty.
+    [[nodiscard]] StepFailure Commit(const std::filesystem::path& onto = {});
     // Leaves the temporary file in place when this object goes.
     void Keep() { kept_ = true; }
 

@@ -58,6 +58,8 @@ public:
 
     // `stop` is polled while the transfer waits for the network: a stop ends it.
     [[nodiscard]] FetchOutcome Run(CURL* easy, const ChunkSink& sink, StopCheck stop);
+    // The reply's header lines (complete by the time the sink sees a byte).
+    [[nodiscard]] const DownloadReplyHeaders& Headers() const { return headers_; }
 
 private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);

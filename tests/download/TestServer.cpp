@@ -79,6 +79,11 @@ std::vector<std::string> TestServer::IfRangeHeaders() const {
     return ifRanges_;
 }
 
+bool TestServer::WaitForNoBody(std::chrono::seconds limit) const {
+    std::unique_lock lock(mutex_);
+    return bodyEnded_.wait_for(lock, limit, [this] { return bodiesUnderWay_ == 0; });
+}
+
 int TestServer::PeakBodyReplies() const {
     std::lock_guard lock(mutex_);
     return peakBodies_;
@@ -176,8 +181,11 @@ void TestServer::SendBody(const Reply& planned, const ServerFaults& faults, bool
         }
     }
     auto done = [this, counted](bool) {
-        std::lock_guard lock(mutex_);
-        bodiesUnderWay_ -= counted;
+        {
+            std::lock_guard lock(mutex_);
+            bodiesUnderWay_ -= counted;
+        }
+        bodyEnded_.notify_all();
     };
     const auto length = static_cast<size_t>(reply.last - reply.first + 1);
     auto write = [this, reply, faults](size_t offset, size_t size, httplib::DataSink& sink) {

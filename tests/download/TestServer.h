@@ -68,6 +68,9 @@ public:
     [[nodiscard]] int64_t BodyBytesSent() const;
     // The If-Range header of every GET, in arrival order ("" for none).
     [[nodiscard]] std::vector<std::string> IfRangeHeaders() const;
+    // Waits until no reply's body is under way (the client closed or read them all); false
+    // on time-out.
+    [[nodiscard]] bool WaitForNoBody(std::chrono::seconds limit) const;
 
 private:
     struct Reply {
@@ -92,6 +95,7 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable stopping_;
+    mutable std::condition_variable bodyEnded_;
     bool stopped_ = false;
     ServerFaults faults_;
     std::vector<std::string> ranges_;
