@@ -9,6 +9,9 @@ packages=(
     qt6-base-dev libmpv-dev libcurl4-openssl-dev libicu-dev libpcre2-dev
     libcpp-httplib-dev libgtest-dev
     libtag1-dev libsqlite3-dev
+    # what a saved file is: FFmpeg's own libraries and the loudness meter; ccache shares objects
+    # between the Release, sanitizer and fuzzer builds
+    libavformat-dev libavcodec-dev libavutil-dev libebur128-dev ccache
     # run: CJK glyphs for the window's texts, media for the stand-in catalogue
     fonts-wqy-microhei ffmpeg libgl1-mesa-dri
     # tests: a real X server and a window manager for the window smoke tests, clang for fuzzing
@@ -23,6 +26,8 @@ packages=(
     xdotool python3-pyatspi at-spi2-core
     # the desktop tests: a private session bus and real clients of the program's services
     dbus dbus-daemon dbus-bin playerctl dunst
+    # saved media checked by tools nobody in the project wrote
+    loudgain python3-mutagen
 )
 packages+=("$@")
 

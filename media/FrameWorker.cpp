@@ -1,0 +1,63 @@
+#include "media/FrameWorker.h"
+
+#include <utility>
+
+namespace tunelark {
+
+FrameWorker::FrameWorker(std::function<void(const AVFrame&)> consume)
+    : consume_(std::move(consume)), thread_([this] { Run(); }) {}
+
+FrameWorker::~FrameWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        dropping_ = true;
+    }
+    Finish();
+}
+
+void FrameWorker::Add(const AVFrame& frame) {
+    ffmpeg::Frame copy(av_frame_clone(&frame));
+    if (!copy) {  // no memory for a reference: measure it here rather than lose it
+        Finish();
+        consume_(frame);
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.size() < kMostQueued || closed_; });
+    if (closed_) {
+        lock.unlock();
+        consume_(frame);
+        return;
+    }
+    queue_.push_back(std::move(copy));
+    changed_.notify_all();
+}
+
+void FrameWorker::Finish() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void FrameWorker::Run() {
+    for (;;) {
+        ffmpeg::Frame frame;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return !queue_.empty() || closed_; });
+            if (queue_.empty() || dropping_) {
+                queue_.clear();
+                return;
+            }
+            frame = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        changed_.notify_all();
+        consume_(*frame);
+    }
+}
+
+}  // namespace tunelark
