@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "media/MediaFormat.h"
 #include "platform/ProcessMark.h"
 #include "text/Text.h"
 
@@ -36,6 +38,12 @@ struct DownloadEntry {
     int64_t startedMs = 0;  // Unix time of the first start, ms; 0 before
     int64_t endedMs = 0;    // of the end (done or failed), ms; 0 while open
     ProcessMark owner;      // the process that runs or queued it; pid 0 for none
+    // What the check of the saved file measured (an empty container until a song or MV is
+    // checked; a plain address is not), the ReplayGain track gain it measured, and what the file
+    // is not that it claimed to be (UTF-8, "; " between: "标称1080p，实际720p").
+    MediaFormat format;
+    std::optional<double> gainDb;
+    std::string notes;
 };
 
 [[nodiscard]] inline bool IsOpen(DownloadState state) {

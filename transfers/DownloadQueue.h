@@ -8,9 +8,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,13 +24,28 @@
 
 namespace tunelark {
 
-// What the queue asks of the catalogue, which it knows nothing of. Both run on a queue thread.
+// What the check before the rename found of a complete file, kept in the list.
+struct CheckedFile {
+    Text target;  // the name it takes instead of the planned one (a system path); "" for none
+    MediaFormat format;
+    std::optional<double> gainDb;
+    std::string notes;  // UTF-8
+};
+
+// What the queue asks of the catalogue, which it knows nothing of. All run on a queue thread.
 struct DownloadHooks {
     // A fresh address for a song or an MV (its page link resolved again); "" when there is none.
     // May wait on the network; a stop of the download reaches it through CancelRequested().
     std::function<Text(const DownloadEntry&)> freshAddress;
-    // Runs on the complete file before it takes its name (the tags); may be empty.
-    std::function<BeforeCommit(const DownloadEntry&)> beforeCommit;
+    // May refuse the reply that begins the file from its Content-Type and first bytes.
+    std::function<StepFailure(DownloadKind kind, std::string_view contentType,
+                              std::string_view firstBytes, int64_t total)>
+        screenReply;
+    // Runs on the complete file before it takes its name (the check and the tags), with the
+    // job's stop; what it finds goes into `found`. May be empty.
+    std::function<CommitStep(const DownloadEntry& entry, const std::filesystem::path& file,
+                             std::stop_token stop, CheckedFile& found)>
+        beforeCommit;
 };
 
 // A download that ended, for the desktop's notices.
@@ -147,6 +164,10 @@ private:
     void Changed(std::unique_lock<std::mutex>& lock);
     [[nodiscard]] QueueActivity ActivityLocked() const;
     void NoteProgress(int64_t id, int64_t total, int64_t done);
+    // The job's options and its last step, around the catalogue's hooks for this entry.
+    [[nodiscard]] JobOptions OptionsFor(const DownloadEntry& entry) const;
+    [[nodiscard]] BeforeCommit CommitStepFor(int64_t id, const DownloadEntry& entry);
+    void KeepFindings(int64_t id, CheckedFile found);
 
     DownloadStore& store_;
     const DownloadHooks hooks_;

@@ -66,14 +66,8 @@ DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& ent
             }
             end.changed.notify_all();
         };
-        JobOptions options;
-        if (entry.kind != DownloadKind::Address && hooks_.freshAddress) {
-            // An address that expires while the job runs is replaced the same way.
-            options.freshAddress = [this, entry] { return hooks_.freshAddress(entry); };
-        }
-        const int32_t job = downloader.Start(
-            address, target, std::max(1, entry.threads), report, 1,
-            hooks_.beforeCommit ? hooks_.beforeCommit(entry) : BeforeCommit(), options);
+        const int32_t job = downloader.Start(address, target, std::max(1, entry.threads), report, 1,
+                                             CommitStepFor(id, entry), OptionsFor(entry));
         if (target != entry.target) {
             std::lock_guard lock(mutex_);
             if (const auto item = items_.find(id); item != items_.end()) {
@@ -114,6 +108,43 @@ DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& ent
     result.status = end.status;
     if (result.stopped || result.status == kReportDone) result.reason.clear();
     return result;
+}
+
+JobOptions DownloadQueue::OptionsFor(const DownloadEntry& entry) const {
+    JobOptions options;
+    if (entry.kind != DownloadKind::Address && hooks_.freshAddress) {
+        // An address that expires while the job runs is replaced the same way.
+        options.freshAddress = [this, entry] { return hooks_.freshAddress(entry); };
+    }
+    if (hooks_.screenReply) {
+        options.screenReply = [this, kind = entry.kind](std::string_view contentType,
+                                                        std::string_view firstBytes,
+                                                        int64_t total) {
+            return hooks_.screenReply(kind, contentType, firstBytes, total);
+        };
+    }
+    return options;
+}
+
+BeforeCommit DownloadQueue::CommitStepFor(int64_t id, const DownloadEntry& entry) {
+    if (!hooks_.beforeCommit) return {};
+    return [this, id, entry](const std::filesystem::path& file, std::stop_token stop) {
+        CheckedFile found;
+        CommitStep step = hooks_.beforeCommit(entry, file, std::move(stop), found);
+        if (!step.failure) KeepFindings(id, std::move(found));
+        return step;
+    };
+}
+
+void DownloadQueue::KeepFindings(int64_t id, CheckedFile found) {
+    std::lock_guard lock(mutex_);
+    const auto item = items_.find(id);
+    if (item == items_.end()) return;
+    DownloadEntry& entry = item->second.entry;
+    if (!found.target.empty()) entry.target = std::move(found.target);
+    entry.format = std::move(found.format);
+    entry.gainDb = found.gainDb;
+    entry.notes = std::move(found.notes);
 }
 
 void DownloadQueue::NoteProgress(int64_t id, int64_t total, int64_t done) {

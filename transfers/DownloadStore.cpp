@@ -7,13 +7,39 @@ namespace {
 
 constexpr const char* kColumns =
     "id, kind, page_link, quality, artist, title, target, address, state, reason, done, total, "
-    "threads, started_ms, ended_ms, owner_pid, owner_started";
+    "threads, started_ms, ended_ms, owner_pid, owner_started, container, audio_codec, "
+    "video_codec, bit_rate, sample_rate, channels, seconds, width, height, gain_db, notes";
+constexpr int kIdIndex = 28;
 
-// Every column but the id from ?1 on, in kColumns' order; the id in ?17.
+// Every column but the id from ?1 on, in kColumns' order; the id in ?28.
 constexpr const char* kUpdate =
     "UPDATE downloads SET kind=?1, page_link=?2, quality=?3, artist=?4, title=?5, target=?6, "
     "address=?7, state=?8, reason=?9, done=?10, total=?11, threads=?12, started_ms=?13, "
-    "ended_ms=?14, owner_pid=?15, owner_started=?16 WHERE id=?17";
+    "ended_ms=?14, owner_pid=?15, owner_started=?16, container=?17, audio_codec=?18, "
+    "video_codec=?19, bit_rate=?20, sample_rate=?21, channels=?22, seconds=?23, width=?24, "
+    "height=?25, gain_db=?26, notes=?27 WHERE id=?28";
+
+constexpr const char* kInsert =
+    "INSERT INTO downloads (kind, page_link, quality, artist, title, target, address, state, "
+    "reason, done, total, threads, started_ms, ended_ms, owner_pid, owner_started, container, "
+    "audio_codec, video_codec, bit_rate, sample_rate, channels, seconds, width, height, gain_db, "
+    "notes) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,"
+    "?22,?23,?24,?25,?26,?27)";
+
+void ReadFormat(const SqliteStatement& row, DownloadEntry& entry) {
+    MediaFormat& format = entry.format;
+    format.container = row.Bytes(17);
+    format.audioCodec = row.Bytes(18);
+    format.videoCodec = row.Bytes(19);
+    format.bitRate = row.Int(20);
+    format.sampleRate = static_cast<int32_t>(row.Int(21));
+    format.channels = static_cast<int32_t>(row.Int(22));
+    format.seconds = row.Real(23);
+    format.width = static_cast<int32_t>(row.Int(24));
+    format.height = static_cast<int32_t>(row.Int(25));
+    if (!row.IsNull(26)) entry.gainDb = row.Real(26);
+    entry.notes = row.Bytes(27);
+}
 
 DownloadEntry ReadEntry(const SqliteStatement& row) {
     DownloadEntry entry;
@@ -33,6 +59,7 @@ DownloadEntry ReadEntry(const SqliteStatement& row) {
     entry.startedMs = row.Int(13);
     entry.endedMs = row.Int(14);
     entry.owner = {row.Int(15), row.Int(16)};
+    ReadFormat(row, entry);
     return entry;
 }
 
@@ -54,6 +81,22 @@ void BindEntry(SqliteStatement& statement, const DownloadEntry& entry) {
         .Bind(14, entry.endedMs)
         .Bind(15, entry.owner.pid)
         .Bind(16, entry.owner.started);
+    const MediaFormat& format = entry.format;
+    statement.BindText(17, format.container)
+        .BindText(18, format.audioCodec)
+        .BindText(19, format.videoCodec)
+        .Bind(20, format.bitRate)
+        .Bind(21, static_cast<int64_t>(format.sampleRate))
+        .Bind(22, static_cast<int64_t>(format.channels))
+        .BindReal(23, format.seconds)
+        .Bind(24, static_cast<int64_t>(format.width))
+        .Bind(25, static_cast<int64_t>(format.height))
+        .BindText(27, entry.notes);
+    if (entry.gainDb) {
+        statement.BindReal(26, *entry.gainDb);
+    } else {
+        statement.BindNull(26);
+    }
 }
 
 // A folder target ("...\" or ".../") stands for whatever name the server gives: never the same
@@ -154,14 +197,10 @@ DownloadStore::Added DownloadStore::Add(const DownloadEntry& entry, const Proces
     if (fresh.id != 0) {
         SqliteStatement update(Prepared(kUpdate));
         BindEntry(update, fresh);
-        update.Bind(17, fresh.id);
+        update.Bind(kIdIndex, fresh.id);
         if (!Check(update.Run(), "add")) return {};
     } else {
-        SqliteStatement insert(
-            Prepared("INSERT INTO downloads (kind, page_link, quality, artist, title, "
-                     "target, address, state, reason, done, total, threads, started_ms, "
-                     "ended_ms, owner_pid, owner_started) VALUES "
-                     "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16)"));
+        SqliteStatement insert(Prepared(kInsert));
         BindEntry(insert, fresh);
         if (!Check(insert.Run(), "add")) return {};
         fresh.id = sqlite3_last_insert_rowid(db_.get());
@@ -250,7 +289,7 @@ bool DownloadStore::Update(const DownloadEntry& entry) {
     Lock lock(mutex_);
     SqliteStatement update(Prepared(kUpdate));
     BindEntry(update, entry);
-    update.Bind(17, entry.id);
+    update.Bind(kIdIndex, entry.id);
     return Check(update.Run(), "update");
 }
 

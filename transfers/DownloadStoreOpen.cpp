@@ -9,7 +9,7 @@ namespace tunelark {
 namespace {
 
 // The schema this program writes; a file with a higher user_version is a newer program's.
-constexpr int64_t kSchemaVersion = 1;
+constexpr int64_t kSchemaVersion = 2;
 constexpr int kBusyMilliseconds = 5000;
 
 constexpr const char* kSchema =
@@ -28,8 +28,31 @@ constexpr const char* kSchema =
     " ended_ms INTEGER NOT NULL DEFAULT 0,"
     " owner_pid INTEGER NOT NULL DEFAULT 0,"
     " owner_started INTEGER NOT NULL DEFAULT 0);"
-    "CREATE INDEX IF NOT EXISTS downloads_target ON downloads (target);"
-    "PRAGMA user_version = 1;";
+    "CREATE INDEX IF NOT EXISTS downloads_target ON downloads (target);";
+
+// Version 2: what the check of a saved song or MV measured. A list of version 1 gains the
+// columns empty; its entries keep everything else.
+constexpr const char* kFormatColumns =
+    "ALTER TABLE downloads ADD COLUMN container TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE downloads ADD COLUMN audio_codec TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE downloads ADD COLUMN video_codec TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE downloads ADD COLUMN bit_rate INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE downloads ADD COLUMN sample_rate INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE downloads ADD COLUMN channels INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE downloads ADD COLUMN seconds REAL NOT NULL DEFAULT 0;"
+    "ALTER TABLE downloads ADD COLUMN width INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE downloads ADD COLUMN height INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE downloads ADD COLUMN gain_db REAL;"
+    "ALTER TABLE downloads ADD COLUMN notes TEXT NOT NULL DEFAULT '';"
+    "PRAGMA user_version = 2;";
+
+// Brings a list of `version` up to this program's schema, inside the caller's transaction.
+int Upgrade(sqlite3* db, int64_t version) {
+    int code = SQLITE_OK;
+    if (version < 1) code = SqliteExec(db, kSchema);
+    if (code == SQLITE_OK && version < 2) code = SqliteExec(db, kFormatColumns);
+    return code;
+}
 
 enum class Verdict { Usable, Damaged, Newer, Unavailable };
 
@@ -73,7 +96,10 @@ Attempt Prepare(SqliteConnection db, bool onDisk) {
     }
     if (version < kSchemaVersion) {
         code = SqliteExec(db.get(), "BEGIN IMMEDIATE");
-        if (code == SQLITE_OK) code = SqliteExec(db.get(), kSchema);
+        // Another program may have upgraded the file since it was read above.
+        const int64_t now =
+            code == SQLITE_OK ? SqliteNumber(db.get(), "PRAGMA user_version", -1, &code) : -1;
+        if (code == SQLITE_OK) code = Upgrade(db.get(), now);
         if (code == SQLITE_OK) code = SqliteExec(db.get(), "COMMIT");
         if (code != SQLITE_OK) {
             SqliteExec(db.get(), "ROLLBACK");

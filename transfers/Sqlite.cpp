@@ -39,6 +39,16 @@ SqliteStatement& SqliteStatement::BindText(int index, std::string_view utf8) {
     return *this;
 }
 
+SqliteStatement& SqliteStatement::BindReal(int index, double value) {
+    if (statement_) sqlite3_bind_double(statement_, index, value);
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindNull(int index) {
+    if (statement_) sqlite3_bind_null(statement_, index);
+    return *this;
+}
+
 int SqliteStatement::Step() {
     if (prepareCode_ != SQLITE_OK) return prepareCode_;
     if (!statement_) return SQLITE_MISUSE;
@@ -53,6 +63,14 @@ int SqliteStatement::Run() {
 
 int64_t SqliteStatement::Int(int column) const {
     return sqlite3_column_int64(statement_, column);
+}
+
+double SqliteStatement::Real(int column) const {
+    return sqlite3_column_double(statement_, column);
+}
+
+bool SqliteStatement::IsNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
 std::string SqliteStatement::Bytes(int column) const {

@@ -31,6 +31,8 @@ public:
     // Bound as a blob, byte for byte: the texts are GBK.
     SqliteStatement& Bind(int index, std::string_view bytes);
     SqliteStatement& BindText(int index, std::string_view utf8);
+    SqliteStatement& BindReal(int index, double value);
+    SqliteStatement& BindNull(int index);
 
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();
@@ -39,6 +41,8 @@ public:
 
     [[nodiscard]] int64_t Int(int column) const;
     [[nodiscard]] std::string Bytes(int column) const;
+    [[nodiscard]] double Real(int column) const;
+    [[nodiscard]] bool IsNull(int column) const;
 
 private:
     sqlite3_stmt* statement_ = nullptr;

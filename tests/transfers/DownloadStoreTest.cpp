@@ -95,6 +95,58 @@ TEST(DownloadStoreTest, OpenKeepsSetsAsideOrFallsBackToMemory) {
     }
 }
 
+// A list written before formats were kept opens with its entries whole and their formats
+// empty; what the check measured round-trips, an unmeasured gain staying unmeasured.
+TEST(DownloadStoreTest, OlderListGainsTheFormatColumnsAndFormatsRoundTrip) {
+    TempFolder folder;
+    const auto file = folder.Path() / "downloads.db";
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        ASSERT_EQ(SqliteExec(db,
+                             "CREATE TABLE downloads (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                             " kind INTEGER NOT NULL, page_link BLOB, quality BLOB, artist BLOB,"
+                             " title BLOB, target BLOB NOT NULL, address BLOB,"
+                             " state INTEGER NOT NULL, reason TEXT,"
+                             " done INTEGER NOT NULL DEFAULT 0, total INTEGER NOT NULL DEFAULT 0,"
+                             " threads INTEGER NOT NULL DEFAULT 1,"
+                             " started_ms INTEGER NOT NULL DEFAULT 0,"
+                             " ended_ms INTEGER NOT NULL DEFAULT 0,"
+                             " owner_pid INTEGER NOT NULL DEFAULT 0,"
+                             " owner_started INTEGER NOT NULL DEFAULT 0);"
+                             "INSERT INTO downloads (kind, target, state, done, total) VALUES"
+                             " (1, X'2F6D2F612E6D7033', 3, 10, 10);"
+                             "PRAGMA user_version = 1;"),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto opened = DownloadStore::Open(file);
+    ASSERT_FALSE(opened.store->InMemoryOnly()) << opened.message;
+    auto old = opened.store->FindByTarget(Text("/m/a.mp3"));
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(old->state, DownloadState::Done);
+    EXPECT_EQ(old->done, 10);
+    EXPECT_EQ(old->format.container, "");
+    EXPECT_FALSE(old->gainDb.has_value());
+
+    old->format = {"MP4", "AAC", "H.264", 1'234'567, 48000, 2, 238.25, 1280, 720};
+    old->gainDb = -6.52;
+    old->notes =
+        "\xE6\xA0\x87\xE7\xA7\xB0"
+        "1080p";
+    ASSERT_TRUE(opened.store->Update(*old));
+    opened.store.reset();
+    const auto again = DownloadStore::Open(file).store->Find(old->id);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->format.container, "MP4");
+    EXPECT_EQ(again->format.videoCodec, "H.264");
+    EXPECT_EQ(again->format.bitRate, 1'234'567);
+    EXPECT_EQ(again->format.height, 720);
+    EXPECT_DOUBLE_EQ(again->format.seconds, 238.25);
+    EXPECT_EQ(again->gainDb, -6.52);
+    EXPECT_EQ(again->notes, old->notes);
+}
+
 // A list another program holds locked is not taken for damaged: it is left alone.
 TEST(DownloadStoreTest, LockedListIsLeftAlone) {
     TempFolder folder;
