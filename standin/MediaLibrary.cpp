@@ -89,6 +89,14 @@ std::optional<std::filesystem::path> MediaLibrary::DamagedFile(const std::filesy
                 });
 }
 
+std::optional<std::filesystem::path> MediaLibrary::VersionedFile(const std::filesystem::path& file,
+                                                                 int version) {
+    return Make(file.filename().string() + ".v" + std::to_string(version),
+                [&](const std::filesystem::path& partial) {
+                    return WriteVersionedCopy(file, partial, version);
+                });
+}
+
 bool MediaLibrary::PrepareAll() {
     bool all = true;
     for (const Song& song : Songs()) all = SongFile(song).has_value() && all;

@@ -35,6 +35,9 @@ public:
                                                                int percent);
     [[nodiscard]] std::optional<std::filesystem::path> DamagedFile(
         const std::filesystem::path& file, int percent);
+    // The file as its `version` (1 and up) on a server that replaced it; made once, beside it.
+    [[nodiscard]] std::optional<std::filesystem::path> VersionedFile(
+        const std::filesystem::path& file, int version);
     // Makes every file of the catalogue; false when one could not be made.
     [[nodiscard]] bool PrepareAll();
 

@@ -23,7 +23,6 @@ public:
                 std::optional<int64_t> rate, StopSignal& stop)
         : stream_(media.file, std::ios::binary),
           liveDrop_(media.liveDrop),
-          version_(static_cast<char>(media.version)),
           first_(first),
           available_(available),
           rate_(rate),
@@ -42,7 +41,6 @@ public:
         buffer_.resize(static_cast<std::size_t>(count));
         stream_.seekg(first_ + offset);
         if (!stream_.read(buffer_.data(), count)) return false;
-        for (char& byte : buffer_) byte = static_cast<char>(byte ^ version_);
         if (rate_ && !stop_.SleepFor(std::chrono::milliseconds(1000 * count / *rate_))) {
             return false;
         }
@@ -54,7 +52,6 @@ public:
 private:
     std::ifstream stream_;
     std::function<std::optional<int64_t>()> liveDrop_;
-    char version_;
     int64_t first_;
     int64_t available_;
     std::optional<int64_t> rate_;

@@ -21,8 +21,8 @@ struct MediaReply {
     // The server-wide drop switch, read again before each piece: a drop set while a reply is
     // under way cuts that reply too (at once for drop=0).
     std::function<std::optional<int64_t>()> liveDrop;
-    // Not 0: every byte of the file is changed by it, and so are its validators (a file
-    // replaced on the server).
+    // Not 0: the file's validators change with it (a file replaced on the server; the file
+    // served is that version's).
     int version = 0;
 };
 

@@ -162,7 +162,9 @@ void StandInServer::ServeFile(const httplib::Request& request, httplib::Response
         return;
     }
     if (faults.body) return AnswerWithWrongBody(response, *faults.body, type);
-    const auto served = SpoiledFile(*file, faults);
+    std::optional<std::filesystem::path> served = file;
+    if (version != 0) served = media_.VersionedFile(*file, version);
+    if (served) served = SpoiledFile(*served, faults);
     if (!served) {
         response.status = 500;
         response.set_content("stand-in: cannot spoil the media\n", "text/plain");

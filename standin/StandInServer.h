@@ -44,8 +44,9 @@ struct StandInOptions {
 //   /control/media-faults                  (nothing) clears the switches, server-wide and per file
 //   /control/expire-after?seconds=N        the address services hand out addresses that answer
 //                                          403 once N seconds old (0: never; the default)
-//   /control/media-version?value=N         every media file's bytes and validators change with
-//                                          N (0: the files as made; the default)
+//   /control/media-version?value=N         every media file's validators change with N, and an
+//                                          MP3's bytes all through while it still plays the
+//                                          same (0: the files as made; the default)
 //   /control/media-log                     the media requests since the last call, one
 //                                          "TARGET<TAB>RANGE<TAB>IF-RANGE" a line
 // Media replies carry an ETag and a Last-Modified date and honour If-Range.
