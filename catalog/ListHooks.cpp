@@ -1,12 +1,11 @@
 #include "catalog/ListHooks.h"
 
 #include "catalog/MediaAddresses.h"
-#include "tags/MediaTags.h"
 
 namespace tunelark {
 
 DownloadHooks CatalogDownloadHooks(std::optional<ServiceConfig> services, std::optional<bool> tags,
-                                   std::function<void(const TagResult&)> tagged) {
+                                   std::function<void(const SavedFile&)> saved) {
     DownloadHooks hooks;
     hooks.freshAddress = [services](const DownloadEntry& entry) -> Text {
         if (entry.pageLink.empty()) return {};
@@ -15,19 +14,20 @@ DownloadHooks CatalogDownloadHooks(std::optional<ServiceConfig> services, std::o
         if (entry.kind != DownloadKind::Mv) return {};
         return MvAddressOfLabel(entry.pageLink, entry.quality, current);
     };
-    if (tags.value_or(true)) {
-        hooks.beforeCommit = [tagged, tags](const DownloadEntry& entry) -> BeforeCommit {
-            const MediaTags found{entry.artist, entry.title};
-            if (entry.kind == DownloadKind::Address || found.Empty()) return {};
-            if (!tags && !Settings().tags) return {};
-            // What the tagging finds changes nothing for the download: a file that cannot be
-            // tagged is saved as it came.
-            return [found, tagged](const std::filesystem::path& file) {
-                const TagResult result = WriteMissingTags(file, found);
-                if (tagged) tagged(result);
-            };
-        };
-    }
+    hooks.screenReply = ScreenMediaReply;
+    // A plain address is saved as it came, as curl saves it; a song or an MV only once its
+    // bytes are checked as media.
+    hooks.beforeCommit = [saved, tags](const DownloadEntry& entry,
+                                       const std::filesystem::path& file, std::stop_token stop,
+                                       CheckedFile& found) -> CommitStep {
+        if (entry.kind == DownloadKind::Address) return {};
+        SavedFile said;
+        said.target = entry.target;
+        const bool tag = tags ? *tags : Settings().tags;
+        CommitStep step = CheckSavedFile(entry, file, std::move(stop), tag, found, said);
+        if (saved) saved(said);
+        return step;
+    };
     return hooks;
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "catalog/SavedFileCheck.h"
 #include "platform/ServiceConfig.h"
 #include "tags/MediaTags.h"
 #include "transfers/DownloadQueue.h"
@@ -10,13 +11,15 @@
 namespace tunelark {
 
 // What the download list's queue needs of the catalogue: a fresh address for a song (its page
-// link resolved again) or an MV (its page link resolved again, in the same quality), and the
-// tagging of a saved song or MV with its artist and title (when `tags`), whose outcome goes to
-// `tagged` when given (on the job's thread). Without `services` or `tags`, each download takes
-// the settings in use when it needs them, so that a saved change reaches the next one.
+// link resolved again) or an MV (its page link resolved again, in the same quality); the
+// refusal of a reply that is a web page rather than media, as soon as its first bytes arrive;
+// and, on a saved song's or MV's complete file, the check, the naming after its real container
+// and the tags (when `tags`), whose outcome goes to `saved` when given (on the job's thread).
+// Without `services` or `tags`, each download takes the settings in use when it needs them,
+// so that a saved change reaches the next one.
 [[nodiscard]] DownloadHooks CatalogDownloadHooks(std::optional<ServiceConfig> services,
                                                  std::optional<bool> tags,
-                                                 std::function<void(const TagResult&)> tagged = {});
+                                                 std::function<void(const SavedFile&)> saved = {});
 
 // A result row's download as the list keeps it: its page link (for fresh addresses), artist
 // and title (for tags), address and file.

@@ -31,7 +31,9 @@ void RowProgress::Write(uint64_t rowId, int32_t status, int64_t totalBytes, int6
     }
     const int64_t percent = ProgressPercent(status, totalBytes, bytesDone);
     list_.SetCellOfRow(rowId, statusColumn_, DownloadingText(percent));
-    if (percent == 100) list_.SetCellOfRow(rowId, statusColumn_, Text(kDownloadDoneText));
+    // Every byte is not yet a song: the file is done only once the check before its rename
+    // found it sound, which the end report says.
+    if (status == kReportDone) list_.SetCellOfRow(rowId, statusColumn_, Text(kDownloadDoneText));
 }
 
 }  // namespace tunelark

@@ -35,11 +35,11 @@ inline constexpr std::string_view kDownloadFailedText =
 [[nodiscard]] int64_t ProgressPercent(int32_t status, int64_t totalBytes, int64_t bytesDone);
 
 // Turns a job's reports into the status cell of one list row: "下载中" + percentage + "%",
-// "下载完成" at exactly 100, "下载失败，请重试！" for a failure. Each callback it hands out is
-// bound to the row it was made for (by the row's identity, not its index), so a second download
-// never draws the first one's reports into its row, and reports for a row that a new search
-// has removed are dropped. All its writes hold its own lock; it is called under a job's lock,
-// so the order is always job lock, then this lock, then the list's.
+// "下载完成" at the end report (after the file was checked), "下载失败，请重试！" for a failure.
+// Each callback it hands out is bound to the row it was made for (by the row's identity, not its
+// index), so a second download never draws the first one's reports into its row, and reports for a
+// row that a new search has removed are dropped. All its writes hold its own lock; it is called
+// under a job's lock, so the order is always job lock, then this lock, then the list's.
 class RowProgress final {
 public:
     RowProgress(RowList& list, int32_t statusColumn);

@@ -8,6 +8,7 @@
 #include "cli/ProgressBar.h"
 #include "download/KeptDownload.h"
 #include "download/MultiPartDownloader.h"
+#include "media/MediaCheck.h"
 #include "platform/HostPath.h"
 #include "text/CodePage.h"
 
@@ -79,7 +80,15 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
             (void)session.Store().Update(*listed);
         }
     }
-    PrintSaved(saveAs.empty() ? fetched : saveAs, bar, size);
+    const std::filesystem::path saved = saveAs.empty() ? fetched : saveAs;
+    PrintSaved(saved, bar, size);
+    // A plain address is saved as it came, whatever it is; what it is gets said when FFmpeg
+    // knows it. A song's or MV's own check says more (get).
+    if (entry.kind == DownloadKind::Address) {
+        if (const auto format = ProbeMedia(saved)) {
+            std::fprintf(stderr, "format: %s\n", FormatSummary(*format).c_str());
+        }
+    }
     return kExitOk;
 }
 

@@ -12,9 +12,11 @@
 #include "catalog/MediaAddresses.h"
 #include "catalog/RowTags.h"
 #include "catalog/Rows.h"
+#include "catalog/SavedFileCheck.h"
 #include "cli/CatalogArguments.h"
 #include "cli/Commands.h"
 #include "cli/DownloadToFile.h"
+#include "media/MediaFormat.h"
 #include "platform/HostPath.h"
 #include "platform/ServiceConfig.h"
 #include "tags/MediaTags.h"
@@ -115,16 +117,43 @@ void PrintTagging(const TagResult& result) {
     }
 }
 
-// Downloads with the window's tagging, unless --no-tags, and says what the tagging did.
+// What the check found of the saved file, said after "saved ...": its real container when the
+// name had to follow it, the format, what it is not that it claimed, and the track gain.
+void PrintChecked(const DownloadEntry& planned, const SavedFile& said) {
+    const MediaFormat& format = said.check.format;
+    if (said.target != planned.target) {
+        std::fprintf(stderr, "the file is %s, not what its name said: named %s\n",
+                     format.container.c_str(), said.check.extension.c_str());
+    }
+    std::fprintf(stderr, "format: %s\n", FormatSummary(format).c_str());
+    if (said.check.likelyTranscoded) {
+        std::fprintf(stderr,
+                     "note: %s (its sound ends at %.1f kHz, below what %lld kbps carries)\n",
+                     kLikelyTranscodedNote, said.check.spectrumEndHz / 1000.0,
+                     static_cast<long long>(format.bitRate / 1000));
+    }
+    if (const std::string shortfall = QualityShortfall(planned.quality, format);
+        !shortfall.empty()) {
+        std::fprintf(stderr, "note: %s\n", shortfall.c_str());
+    }
+    if (said.check.loudness) {
+        std::fprintf(stderr, "loudness: %.1f LUFS, track gain %+.2f dB, peak %.6f\n",
+                     said.check.loudness->integratedLufs, said.check.loudness->trackGainDb,
+                     said.check.loudness->truePeak);
+    }
+}
+
+// Downloads with the window's check and tagging (unless --no-tags), and says what they did.
 int Save(const DownloadEntry& download, bool tag, bool continueKept) {
-    TagResult tagging{TagOutcome::Untouched, "the download did not complete"};
-    // The job runs the tagging on its own thread and is over when DownloadToFile returns.
+    std::optional<SavedFile> said;
+    // The job runs the check on its own thread and is over when DownloadToFile returns.
     const int status = DownloadToFile(
         download,
-        CatalogDownloadHooks(Services(), tag,
-                             [&tagging](const TagResult& result) { tagging = result; }),
+        CatalogDownloadHooks(Services(), tag, [&said](const SavedFile& found) { said = found; }),
         {}, continueKept);
-    if (status == kExitOk && tag) PrintTagging(tagging);
+    if (status != kExitOk || !said) return status;
+    PrintChecked(download, *said);
+    if (tag) PrintTagging(said->tagging);
     return status;
 }
 

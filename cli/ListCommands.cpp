@@ -9,6 +9,7 @@
 #include "cli/BatchProgress.h"
 #include "cli/Commands.h"
 #include "cli/ListSession.h"
+#include "media/MediaFormat.h"
 #include "platform/HostPath.h"
 #include "platform/ServiceConfig.h"
 #include "text/CodePage.h"
@@ -85,9 +86,15 @@ int RunList(const std::vector<std::string>& arguments) {
         if (entry->state == DownloadState::Done && !std::filesystem::exists(file, error)) {
             note = "the file is no longer there";
         }
-        std::printf("%s\t%lld/%lld\t%s%s%s\n", GbkToUtf8(Text(StateText(entry->state))).c_str(),
+        std::printf("%s\t%lld/%lld\t%s", GbkToUtf8(Text(StateText(entry->state))).c_str(),
                     static_cast<long long>(entry->done), static_cast<long long>(entry->total),
-                    file.c_str(), note.empty() ? "" : "\t", note.c_str());
+                    file.c_str());
+        // What the check measured of a saved song or MV, with what it is not that it claimed.
+        if (!entry->format.container.empty()) {
+            std::printf("\t%s", FormatSummary(entry->format).c_str());
+            if (!entry->notes.empty()) std::printf(" (%s)", entry->notes.c_str());
+        }
+        std::printf("%s%s\n", note.empty() ? "" : "\t", note.c_str());
     }
     return kExitOk;
 }

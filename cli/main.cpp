@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "media/MediaCheck.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     for (const auto& command : tunelark::cli::AllCommands()) {
         if (command.name != words[0]) continue;
         CurlGlobal curl;
+        // The check of a saved file says in words what is wrong with it.
+        tunelark::QuietMediaLibraries();
         return command.run(std::vector<std::string>(words.begin() + 1, words.end()));
     }
     std::fprintf(stderr, "tunelark-cli: unknown command \"%s\"\n\n", words[0].c_str());

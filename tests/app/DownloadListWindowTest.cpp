@@ -15,6 +15,7 @@
 #include "tests/app/ChildProcess.h"
 #include "tests/app/VirtualScreen.h"
 #include "tests/app/X11Windows.h"
+#include "tests/media/Mp3Bytes.h"
 #include "tests/platform/LoopbackServer.h"
 
 namespace tunelark {
@@ -53,13 +54,11 @@ std::string FileUrlPath(const fs::path& path) {
     return escaped;
 }
 
-// Bytes that differ per song and per offset.
+// A song of about kSize bytes whose bytes differ per song and per offset.
 std::string SongBytes(int id) {
-    std::string bytes(kSize, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<char>((i * 31 + static_cast<size_t>(id) * 7 + i / 4093) % 251);
-    }
-    return bytes;
+    return test::Mp3Frames(kSize, [id](size_t i) {
+        return static_cast<char>((i * 31 + static_cast<size_t>(id) * 7 + i / 4093) % 251);
+    });
 }
 
 // The outside services: a search with kSongs songs by the artists a1..a6, their address
@@ -98,7 +97,7 @@ public:
                        const int id = std::stoi(request.matches[1]);
                        reply.set_header("ETag", Join("\"song-", std::to_string(id), "\""));
                        reply.set_content_provider(
-                           kSize, "audio/mpeg",
+                           songs_.at(id).size(), "audio/mpeg",
                            [this, id](size_t offset, size_t length, httplib::DataSink& sink) {
                                if (slow_) std::this_thread::sleep_for(20ms);
                                const size_t size = std::min(length, kChunk);
@@ -251,7 +250,7 @@ TEST_F(DownloadListWindow, DownloadsOutliveTheirRowsAndAKill) {
     for (int id = 1; id <= 4; ++id) {
         ASSERT_TRUE(WaitUntil([&] { return StateOf(id) == kDone; }, 30s))
             << "song " << id << ": " << Listed();
-        EXPECT_TRUE(ReadAll(SongFile(id)) == services_.Song(id)) << "song " << id;
+        EXPECT_TRUE(test::AfterId3v2(ReadAll(SongFile(id))) == services_.Song(id)) << "song " << id;
     }
 
     // Two slow ones, the program killed half-way, started again: they go on from their bytes.
@@ -269,7 +268,7 @@ TEST_F(DownloadListWindow, DownloadsOutliveTheirRowsAndAKill) {
     StartApp();
     for (int id : {5, 6}) {
         ASSERT_TRUE(WaitUntil([&] { return StateOf(id) == kDone; }, 30s)) << "song " << id;
-        EXPECT_TRUE(ReadAll(SongFile(id)) == services_.Song(id)) << "song " << id;
+        EXPECT_TRUE(test::AfterId3v2(ReadAll(SongFile(id))) == services_.Song(id)) << "song " << id;
         // One connection each: at most the part under way and what was in flight is fetched
         // twice.
         const size_t sent = services_.Sent(id);

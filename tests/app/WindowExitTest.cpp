@@ -18,6 +18,7 @@
 #include "catalog/Rows.h"
 #include "tests/app/RecordingUi.h"
 #include "tests/app/SilentAddressServices.h"
+#include "tests/media/Mp3Bytes.h"
 #include "tests/platform/LoopbackServer.h"
 #include "text/CodePage.h"
 
@@ -46,20 +47,17 @@ test::SilentAddressServices& Silent() {
     return services;
 }
 
-std::string QuickBytes() {
-    std::string bytes(kQuickSize, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 % 251);
+// Songs whose bytes differ per offset: a quick one, and a slow one served in trickles past
+// kSlowFrom.
+const std::string& QuickBytes() {
+    static const std::string bytes =
+        test::Mp3Frames(kQuickSize, [](size_t i) { return static_cast<char>(i * 31 % 251); });
     return bytes;
 }
 
-// The slow files' byte at each offset.
-char SlowByte(size_t offset) {
-    return static_cast<char>(offset * 7 % 251);
-}
-
-std::string SlowBytes() {
-    std::string bytes(kSlowSize, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = SlowByte(i);
+const std::string& SlowBytes() {
+    static const std::string bytes =
+        test::Mp3Frames(kSlowSize, [](size_t i) { return static_cast<char>(i * 7 % 251); });
     return bytes;
 }
 
@@ -96,15 +94,13 @@ protected:
                              [this](const httplib::Request&, httplib::Response& reply) {
                                  reply.set_header("ETag", "\"slow\"");
                                  reply.set_content_provider(
-                                     kSlowSize, "application/octet-stream",
+                                     SlowBytes().size(), "application/octet-stream",
                                      [this](size_t offset, size_t length, httplib::DataSink& sink) {
                                          if (offset >= kSlowFrom && slow_)
                                              std::this_thread::sleep_for(20ms);
-                                         std::string chunk(std::min<size_t>(length, 4096), '\0');
-                                         for (size_t i = 0; i < chunk.size(); ++i)
-                                             chunk[i] = SlowByte(offset + i);
-                                         slowSent_ += static_cast<int64_t>(chunk.size());
-                                         return sink.write(chunk.data(), chunk.size());
+                                         const size_t size = std::min<size_t>(length, 4096);
+                                         slowSent_ += static_cast<int64_t>(size);
+                                         return sink.write(SlowBytes().data() + offset, size);
                                      });
                              });
         server_.Start();
@@ -260,7 +256,8 @@ TEST_F(WindowExit, ClosingTheWindowWhileSongsAndMvsDownloadEndsCleanly) {
     for (const auto& [name, bytes] : found) {
         const auto wanted = expected.find(name);
         const bool kept = name.ends_with(".part") || name.ends_with(".part.record");
-        EXPECT_TRUE(kept || (wanted != expected.end() && wanted->second == bytes)) << name;
+        EXPECT_TRUE(kept || (wanted != expected.end() && wanted->second == test::AfterId3v2(bytes)))
+            << name;
     }
     int open = 0;
     for (const DownloadEntry& entry : list.store->All()) {
@@ -281,9 +278,9 @@ TEST_F(WindowExit, ClosingTheWindowWhileSongsAndMvsDownloadEndsCleanly) {
     Pick(Main().results, again, Main().downloadSong);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Shown(Main().results, again, SongColumn::kStatus) == "下载完成"; }, 20'000));
-    EXPECT_TRUE(ReadAll(Folder() / "歌手一《凉凉》.MP3") == SlowBytes());
+    EXPECT_TRUE(test::AfterId3v2(ReadAll(Folder() / "歌手一《凉凉》.MP3")) == SlowBytes());
     // The probe's one byte and the parts not kept: the kept part was not asked for again.
-    EXPECT_LE(slowSent_ - sentBefore, static_cast<int64_t>(kSlowSize - (1 << 20) + 1));
+    EXPECT_LE(slowSent_ - sentBefore, static_cast<int64_t>(SlowBytes().size() - (1 << 20) + 1));
     EXPECT_FALSE(fs::exists(Folder() / "歌手一《凉凉》.MP3.part.record"));
     EXPECT_EQ(CloseWindow(), 0);
     Exit();

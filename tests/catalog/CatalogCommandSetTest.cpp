@@ -13,6 +13,7 @@
 #include "catalog/RowStatus.h"
 #include "catalog/Rows.h"
 #include "platform/RowStore.h"
+#include "tests/media/Mp3Bytes.h"
 #include "tests/tags/MediaChecks.h"
 
 namespace tunelark {
@@ -136,7 +137,8 @@ TEST_F(CatalogCommandSetTest, SongDownloadRunsOnAWorkerIntoTheChosenFolder) {
     const auto folder = test::PrivateTempPath("command-set-download");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    server_.Reply("/media/s.mp3", std::string(300'000, 'm'), false, "audio/mpeg");
+    const std::string song = test::Mp3Frames(300'000);
+    server_.Reply("/media/s.mp3", song, false, "audio/mpeg");
     const int32_t row = results_.Append("1");
     results_.SetCell(row, SongColumn::kArtist, "A");
     results_.SetCell(row, SongColumn::kAddress, server_.Base() + "/media/s.mp3");
@@ -144,7 +146,7 @@ TEST_F(CatalogCommandSetTest, SongDownloadRunsOnAWorkerIntoTheChosenFolder) {
     commands_.DownloadSong({Gbk("凉凉"), folder.string()});
     const auto file = folder / "A《凉凉》.MP3";
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(file); }));
-    EXPECT_EQ(std::filesystem::file_size(file), 300'000u);
+    EXPECT_GE(std::filesystem::file_size(file), song.size());
     EXPECT_EQ(results_.Cell(row, SongColumn::kStatus), Gbk("下载完成"));
     downloads_.WaitUntilIdle();  // the job tidies up after its last report
     std::filesystem::remove_all(folder);
@@ -193,7 +195,7 @@ TEST_F(CatalogCommandSetTest, ClosingEndsWorkersThatWaitOnASilentServer) {
     std::filesystem::create_directories(folder);
     server_.Reply("/r.s", test::ReadTestFile("music_search_reply.txt"), /*held=*/true);
     server_.Reply("/tool/song/ajax/api.php", ",\"hcVideoUrl\":\"http://m/2.mp3\"", true);
-    server_.Reply("/media/s.mp3", std::string(1000, 'm'), true, "audio/mpeg");
+    server_.Reply("/media/s.mp3", test::Mp3Frames(1000), true, "audio/mpeg");
     commands_.SearchMusic({Gbk("凉凉"), ""});  // clears the list first
     const int32_t unresolved = results_.Append("1");
     results_.SetCell(unresolved, SongColumn::kPageLink, server_.Base() + "/tool/song/?kwid=2");
@@ -231,7 +233,7 @@ TEST_F(CatalogCommandSetTest, ThirtyDownloadsRunThreeAtATime) {
     const auto folder = test::PrivateTempPath("command-set-thirty");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    server_.Reply("/media/s.mp3", std::string(5000, 'm'), /*held=*/true, "audio/mpeg");
+    server_.Reply("/media/s.mp3", test::Mp3Frames(5000), /*held=*/true, "audio/mpeg");
     for (int32_t i = 0; i < kRows; ++i) {
         const int32_t row = results_.Append(std::to_string(i + 1));
         results_.SetCell(row, SongColumn::kArtist, "artist" + std::to_string(i));

@@ -60,8 +60,9 @@ TEST_F(RowProgressTest, ASongRowCountsUpToDone) {
     ProgressCallback report = songProgress_.ForRowId(songs_.RowId(1));
     report(1, 1, 3'000'000, 1'048'576);
     EXPECT_EQ(songs_.Cell(1, SongColumn::kStatus), Downloading(34));
+    // Every byte is there, but the file is being checked: not done yet.
     report(1, 1, 3'000'000, 3'000'000);
-    EXPECT_EQ(songs_.Cell(1, 5), Utf8ToGbk("下载完成"));
+    EXPECT_EQ(songs_.Cell(1, 5), Downloading(100));
     report(1, 0, 3'000'000, 3'000'000);
     EXPECT_EQ(songs_.Cell(1, 5), Utf8ToGbk("下载完成"));
     EXPECT_EQ(songs_.Cell(0, 5), "");

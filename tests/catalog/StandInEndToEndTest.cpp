@@ -16,6 +16,7 @@
 #include "catalog/ListHooks.h"
 #include "catalog/RowCommands.h"
 #include "catalog/Rows.h"
+#include "platform/HostPath.h"
 #include "platform/RowStore.h"
 #include "tests/platform/LoopbackServer.h"
 #include "tests/standin/StandInProcess.h"
@@ -152,6 +153,50 @@ TEST_F(StandInEndToEnd, AFailedSongDownloadForgetsItsAddress) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name.ends_with(".part") || name.ends_with(".part.record")) << name;
     }
+}
+
+// 立即下载 as the window runs it: a web page under the song's address fails the row and leaves
+// no .MP3; a song that is AAC in MP4 is saved as .M4A, done only after its check, and the list
+// keeps its format.
+TEST_F(StandInEndToEnd, ASavedSongIsCheckedBeforeItIsDone) {
+    Search(SearchMode::Music);
+    RowProgress progress(results_, SongColumn::kStatus);
+    httplib::Client control(standIn_->Base());
+    ASSERT_TRUE(control.Get("/control/media-faults?body=html"));
+    {
+        JobEnd end;
+        ASSERT_GT(StartSongDownload(results_, TakeRow(results_, 0, SongColumn::kCount),
+                                    Target(end, progress), Config()),
+                  0);
+        EXPECT_EQ(end.Wait(), kReportFailed);
+    }
+    ASSERT_TRUE(control.Get("/control/media-faults"));
+    EXPECT_EQ(results_.Cell(0, SongColumn::kStatus), Gbk("下载失败，请重试！"));
+    EXPECT_TRUE(fs::is_empty(folder_)) << "nothing named .MP3, nothing kept";
+    const auto failed = list_->All().front();
+    EXPECT_EQ(failed.state, DownloadState::Failed);
+    EXPECT_NE(failed.reason.find("web page"), std::string::npos) << failed.reason;
+
+    SearchSession session(results_);
+    ASSERT_GT(RunSearch(SearchMode::Music, Gbk("AAC Inside"), session.Begin(), Config()), 0);
+    JobEnd end;
+    ASSERT_GT(StartSongDownload(results_, TakeRow(results_, 0, SongColumn::kCount),
+                                Target(end, progress), Config()),
+              0);
+    ASSERT_EQ(end.Wait(), kReportDone);
+    EXPECT_EQ(results_.Cell(0, SongColumn::kStatus), Gbk("下载完成"));
+    const Text artist = results_.Cell(0, SongColumn::kArtist);
+    EXPECT_FALSE(fs::exists(folder_ / (GbkToUtf8(artist) + "《凉凉》.MP3")));
+    const fs::path file = folder_ / (GbkToUtf8(artist) + "《凉凉》.M4A");
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(test::TagsOf(file).artist, GbkToUtf8(artist));
+    const auto saved = list_->All().front();
+    EXPECT_EQ(saved.state, DownloadState::Done);
+    EXPECT_EQ(HostPath(saved.target), file);
+    EXPECT_EQ(saved.format.container, "M4A");
+    EXPECT_EQ(saved.format.audioCodec, "AAC");
+    EXPECT_NEAR(saved.format.seconds, 30.0, 0.1);
+    EXPECT_TRUE(saved.gainDb.has_value());
 }
 
 TEST_F(StandInEndToEnd, MvQualitiesAccumulateAndOneIsSavedByLabel) {

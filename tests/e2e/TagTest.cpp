@@ -3,9 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "CliProcess.h"
-#include "SharedStandIn.h"
-#include "tests/download/DownloadTestSupport.h"
+#include "GetIntoFolder.h"
 #include "tests/tags/MediaChecks.h"
 
 namespace tunelark::test {
@@ -13,20 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// `get` against the shared stand-in; files go to a folder of the test's own.
-class TagTest : public ::testing::Test {
+class TagTest : public GetIntoFolder {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(SharedStandIn::ServeThePrograms()) << "the stand-in did not start";
-    }
-    CliResult Get(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "get");
-        arguments.insert(arguments.end(), {"--dir", folder_.Path().string()});
-        return RunCli(arguments);
-    }
     [[nodiscard]] fs::path Saved(const std::string& name) const { return folder_.Path() / name; }
-
-    TempFolder folder_;
 };
 
 TEST_F(TagTest, SongsCarryTheRowsArtistAndTitleOverTheServedAudio) {
@@ -67,13 +54,11 @@ TEST_F(TagTest, SongsCarryTheRowsArtistAndTitleOverTheServedAudio) {
 }
 
 TEST_F(TagTest, WhatCannotOrShouldNotBeTaggedIsSavedExactly) {
-    // Random bytes named .MP3.
+    // Random bytes served as a song are no song: nothing is saved under its name.
     CliResult run = Get({"噪点", "1"});
-    ASSERT_EQ(run.status, 0) << run.messages;
-    EXPECT_NE(run.messages.find("not tagged, saved as received"), std::string::npos)
-        << run.messages;
-    EXPECT_TRUE(ReadFile(Saved("噪点《噪点》.MP3")) ==
-                SharedStandIn::Served("/media/song/228915.mp3"));
+    EXPECT_EQ(run.status, 1) << run.messages;
+    EXPECT_NE(run.messages.find("not a song"), std::string::npos) << run.messages;
+    EXPECT_FALSE(fs::exists(Saved("噪点《噪点》.MP3")));
 
     // --no-tags, and a bare address through `download`.
     const std::string served = SharedStandIn::Served("/media/song/228901.mp3");
@@ -100,7 +85,7 @@ TEST_F(TagTest, AnMvCarriesItsSingerAndTitleOverTheServedPictureAndSound) {
     // And players still read it: ffprobe finds both streams and the tags.
     const std::string probe = (folder_.Path() / "probe.txt").string();
     ASSERT_EQ(std::system(("ffprobe -v error -show_entries stream=codec_type:format_tags=artist "
-                           "-of csv=p=0 '" +
+                           "-of default=nw=1:nk=1 '" +
                            file.string() + "' > " + probe)
                               .c_str()),
               0);

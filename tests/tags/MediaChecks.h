@@ -7,19 +7,9 @@
 #include <filesystem>
 #include <string>
 
-namespace tunelark::test {
+#include "tests/media/Mp3Bytes.h"
 
-// The bytes after an ID3v2 tag at the start of an MP3 file: its audio (and any tag at its end);
-// all of them when there is no such tag.
-inline std::string AfterId3v2(const std::string& bytes) {
-    if (bytes.size() < 10 || bytes.compare(0, 3, "ID3") != 0) return bytes;
-    size_t size = 10;
-    size_t body = 0;
-    for (size_t i = 6; i < 10; ++i)
-        body = (body << 7) | (static_cast<unsigned char>(bytes[i]) & 0x7F);
-    size += body + ((static_cast<unsigned char>(bytes[5]) & 0x10) ? 10 : 0);
-    return size <= bytes.size() ? bytes.substr(size) : std::string();
-}
+namespace tunelark::test {
 
 // The contents of an MP4 file's top-level "mdat" boxes, in order: its audio and video; "" when
 // there is none or the boxes do not add up.
