@@ -52,8 +52,10 @@ int RunWindow(QApplication& application, const ApplicationOptions& options,
         window.show();
         std::optional<DesktopSession> desktop;
         if (bus) desktop.emplace(*bus, parts);
-        // What a closed or killed window left running or queued goes on, in order.
-        (void)state.downloads.ContinueOrphans();
+        // What a closed or killed window left running or queued goes on, in order: on the
+        // list's own thread, since taking it over may wait for another program's lock.
+        window.Downloads().model->Command(
+            [](DownloadQueue& queue) { (void)queue.ContinueOrphans(); });
         if (!state.downloadListNote.empty()) {
             ui.ShowMessage(
                 MessageIcon::Information, QStringLiteral("下载管理"),

@@ -65,9 +65,10 @@ void DownloadCommands::ShowMenu(const QPoint& where) {
 void DownloadCommands::OnMenuEntry(bool (DownloadQueue::*command)(int64_t)) {
     const DownloadEntry* entry = MenuEntry();
     if (!entry) return;
-    // A download another program runs is that program's to change.
-    (void)(page_.model->Queue().*command)(entry->id);
-    page_.model->Refresh();
+    // On the list's own thread: the list may wait seconds for another program's write lock. A
+    // download another program runs is that program's to change.
+    page_.model->Command(
+        [command, id = entry->id](DownloadQueue& queue) { (void)(queue.*command)(id); });
 }
 
 void DownloadCommands::OpenFolder() {

@@ -19,8 +19,8 @@ public:
 private:
     void ShowMenu(const QPoint& where);
     void OpenFile(const QModelIndex& index);
-    // Runs a queue command on the entry the menu was opened on, then shows the list as it now
-    // is; nothing when that entry has left the list meanwhile.
+    // Runs a queue command, off the GUI thread, on the entry the menu was opened on; the list
+    // shows its outcome once it has run. Nothing when that entry has left the list meanwhile.
     void OnMenuEntry(bool (DownloadQueue::*command)(int64_t));
     void OpenFolder();
     [[nodiscard]] const DownloadEntry* MenuEntry() const;

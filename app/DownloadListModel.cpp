@@ -1,9 +1,10 @@
 #include "app/DownloadListModel.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <filesystem>
-#include <unordered_set>
 
+#include "media/MediaFormat.h"
 #include "platform/HostPath.h"
 #include "player/QtText.h"
 
@@ -14,7 +15,7 @@ constexpr int kRefreshMs = 500;
 
 const QString kTitles[DownloadListModel::kColumnCount] = {
     QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("进度"),
-    QStringLiteral("速度"), QStringLiteral("状态")};
+    QStringLiteral("速度"),   QStringLiteral("格式"), QStringLiteral("状态")};
 
 QString Size(int64_t bytes) {
     return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
@@ -27,13 +28,42 @@ QString Name(const DownloadEntry& entry) {
     return QString::fromStdString(name);
 }
 
+// "MP3 · 320 kbps · 44.1 kHz · 4:03（可能由低码率转码）"; "" before a check.
+QString FormatCell(const DownloadEntry& entry) {
+    if (entry.format.container.empty()) return {};
+    QString text = QString::fromStdString(FormatSummary(entry.format));
+    if (!entry.notes.empty()) {
+        text += QStringLiteral("（") + QString::fromStdString(entry.notes) + QStringLiteral("）");
+    }
+    return text;
+}
+
+QString FormatTip(const DownloadEntry& entry) {
+    QString tip = FormatCell(entry);
+    if (entry.gainDb) {
+        tip += QStringLiteral("\nReplayGain %1 dB").arg(*entry.gainDb, 0, 'f', 2);
+    }
+    return tip;
+}
+
 }  // namespace
 
 DownloadListModel::DownloadListModel(DownloadQueue& queue, QObject* parent)
-    : QAbstractTableModel(parent), queue_(queue) {
-    Reload();
+    : QAbstractTableModel(parent),
+      queue_(queue),
+      feed_(
+          queue,
+          [this] {
+              QMetaObject::invokeMethod(
+                  this,
+                  [this] {
+                      if (auto snapshot = feed_.Take()) Apply(std::move(*snapshot));
+                  },
+                  Qt::QueuedConnection);
+          },
+          std::chrono::milliseconds(kRefreshMs)) {
     timer_.setInterval(kRefreshMs);
-    connect(&timer_, &QTimer::timeout, this, &DownloadListModel::Refresh);
+    connect(&timer_, &QTimer::timeout, this, &DownloadListModel::TakeLiveFigures);
     timer_.start();
 }
 
@@ -69,10 +99,7 @@ QString DownloadListModel::StateCell(const Row& row) const {
     if (entry.state == DownloadState::Failed && !entry.reason.empty()) {
         text += QStringLiteral("：") + QString::fromStdString(entry.reason);
     }
-    std::error_code error;
-    // Only the rows on screen ask, so the check costs a handful of lookups per repaint.
-    if (entry.state == DownloadState::Done &&
-        !std::filesystem::exists(HostPath(entry.target), error)) {
+    if (entry.state == DownloadState::Done && missing_.contains(entry.id)) {
         text = QStringLiteral("文件已不存在");
     }
     return text;
@@ -85,6 +112,7 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole && index.column() == kName) {
         return QString::fromStdString(HostPath(entry.target).string());
     }
+    if (role == Qt::ToolTipRole && index.column() == kFormat) return FormatTip(entry);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
         case kName:
@@ -97,6 +125,8 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
         case kSpeed:
             if (entry.state != DownloadState::Running || row.bytesPerSecond <= 0) return QString();
             return Size(static_cast<int64_t>(row.bytesPerSecond)) + QStringLiteral("/s");
+        case kFormat:
+            return FormatCell(entry);
         case kState:
             return StateCell(row);
         default:
@@ -105,19 +135,22 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
 }
 
 void DownloadListModel::Refresh() {
-    const uint64_t revision = queue_.Revision();
-    const int64_t version = queue_.Store().DataVersion();
-    if (revision != seenRevision_ || version != seenVersion_) {
-        Reload();
-    } else {
-        TakeLiveFigures();
-    }
+    asked_ = feed_.Refresh();
 }
 
-void DownloadListModel::Reload() {
-    seenRevision_ = queue_.Revision();
-    seenVersion_ = queue_.Store().DataVersion();
-    std::vector<DownloadEntry> entries = queue_.Store().All();
+void DownloadListModel::Command(DownloadListFeed::Command command) {
+    asked_ = feed_.Run(std::move(command));
+}
+
+void DownloadListModel::Apply(ListSnapshot snapshot) {
+    if (snapshot.entries) TakeEntries(std::move(*snapshot.entries));
+    MarkMissing(std::move(snapshot.missing));
+    answered_ = std::max(answered_, snapshot.answered);
+    TakeLiveFigures();
+    if (!snapshot.problem.empty()) emit listProblem(QString::fromStdString(snapshot.problem));
+}
+
+void DownloadListModel::TakeEntries(std::vector<DownloadEntry> entries) {
     // The view starts afresh when it shows nothing yet (no selection to keep), or when the list
     // is not in the order this model keeps (no list writes one so).
     bool reset = rows_.empty() && !entries.empty();
@@ -140,7 +173,22 @@ void DownloadListModel::Reload() {
     } else if (!rows_.empty()) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
     }
-    TakeLiveFigures();
+}
+
+void DownloadListModel::MarkMissing(std::unordered_set<int64_t> missing) {
+    std::swap(missing_, missing);  // `missing` holds what was marked before
+    const auto changed = [this](int64_t id) {
+        const auto found = rowOf_.find(id);
+        if (found == rowOf_.end()) return;
+        const QModelIndex cell = index(found->second, kState);
+        emit dataChanged(cell, cell);
+    };
+    for (const int64_t id : missing_) {
+        if (!missing.contains(id)) changed(id);
+    }
+    for (const int64_t id : missing) {
+        if (!missing_.contains(id)) changed(id);
+    }
 }
 
 // Rows are removed and inserted rather than the model reset, so that the view keeps the row
@@ -175,7 +223,7 @@ void DownloadListModel::InsertNewRows(const std::vector<DownloadEntry>& entries)
             ++end;
         }
         if (end > at) {
-            // Inserted with their entries: the view may ask for them before Reload goes on.
+            // Inserted with their entries: the view may ask for them before TakeEntries goes on.
             std::vector<Row> inserted;
             for (size_t i = at; i < end; ++i) inserted.push_back({entries[i], 0});
             beginInsertRows({}, static_cast<int>(at), static_cast<int>(end - 1));
@@ -192,6 +240,11 @@ void DownloadListModel::TakeLiveFigures() {
         const auto found = rowOf_.find(id);
         if (found == rowOf_.end()) continue;
         Row& row = rows_[static_cast<size_t>(found->second)];
+        // A batch of thousands waits unchanged: only what moved is drawn again.
+        if (row.entry.state == figures.state && row.entry.done == figures.done &&
+            row.entry.total == figures.total && row.bytesPerSecond == figures.bytesPerSecond) {
+            continue;
+        }
         row.entry.state = figures.state;
         row.entry.done = figures.done;
         row.entry.total = figures.total;

@@ -3,22 +3,27 @@
 #include <QAbstractTableModel>
 #include <QTimer>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "app/DownloadListFeed.h"
 #include "transfers/DownloadQueue.h"
 
 namespace tunelark {
 
-// The download list as the page "下载管理" shows it, newest first: 文件名, 大小, 进度, 速度, 状态.
-// It holds a copy of the list's entries, reloaded when an entry comes, goes or changes state
-// (here or in another program on the same list), and between reloads takes the running ones'
-// figures from the queue; a timer asks twice a second. A view draws only the rows it shows,
+// The download list as the page "下载管理" shows it, newest first: 文件名, 大小, 进度, 速度, 格式
+// (what the check measured of a saved song or MV, and what it is not that it claimed), 状态.
+// It holds a copy of the list's entries, which a feed (DownloadListFeed) reads on a thread of its
+// own and posts back when an entry comes, goes or changes state (here or in another program on
+// the same list); between those it takes the running ones' figures from the queue, whose lock no
+// list call ever holds, twice a second. The menu's commands run on the feed's thread too, so the
+// GUI thread never waits for the list, its lock or a file. A view draws only the rows it shows,
 // so a list of thousands costs no more than a screenful.
 class DownloadListModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { kName, kSize, kProgress, kSpeed, kState, kColumnCount };
+    enum Column { kName, kSize, kProgress, kSpeed, kFormat, kState, kColumnCount };
 
     explicit DownloadListModel(DownloadQueue& queue, QObject* parent = nullptr);
 
@@ -31,16 +36,26 @@ public:
     // The entry shown in `row`, or the one listed as `id`; nullptr for none.
     [[nodiscard]] const DownloadEntry* EntryAt(int row) const;
     [[nodiscard]] const DownloadEntry* EntryById(int64_t id) const;
-    [[nodiscard]] DownloadQueue& Queue() const { return queue_; }
-    // Brings the rows up to date now (the timer does it on its own).
+    // Asks for the list to be read again now (the feed reads on its own when it changes).
     void Refresh();
+    // Runs a command of the queue off the GUI thread, after those asked before; the rows follow
+    // once it has run.
+    void Command(DownloadListFeed::Command command);
+    // Whether every read and command asked so far has come back into the rows.
+    [[nodiscard]] bool Settled() const { return answered_ >= asked_; }
+
+signals:
+    // A write of the list failed (a full disk): what to say, once.
+    void listProblem(const QString& problem);
 
 private:
     struct Row {
         DownloadEntry entry;
         double bytesPerSecond = 0;
     };
-    void Reload();
+    void Apply(ListSnapshot snapshot);
+    void TakeEntries(std::vector<DownloadEntry> entries);
+    void MarkMissing(std::unordered_set<int64_t> missing);
     void DropGoneRows(const std::vector<DownloadEntry>& entries);
     void InsertNewRows(const std::vector<DownloadEntry>& entries);
     void TakeLiveFigures();
@@ -49,9 +64,11 @@ private:
     DownloadQueue& queue_;
     std::vector<Row> rows_;
     std::unordered_map<int64_t, int> rowOf_;  // entry id -> row
-    uint64_t seenRevision_ = 0;
-    int64_t seenVersion_ = -1;
+    std::unordered_set<int64_t> missing_;     // finished entries whose file is not there
+    uint64_t asked_ = 1;                      // the feed's first read
+    uint64_t answered_ = 0;
     QTimer timer_;
+    DownloadListFeed feed_;  // last: its thread posts into everything above
 };
 
 }  // namespace tunelark

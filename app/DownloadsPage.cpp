@@ -9,7 +9,7 @@
 namespace tunelark {
 namespace {
 
-constexpr int kWidths[DownloadListModel::kColumnCount] = {270, 80, 60, 90, 170};
+constexpr int kWidths[DownloadListModel::kColumnCount] = {190, 70, 50, 80, 190, 90};
 // The page's height, and the strip below the list that holds "设置".
 constexpr int kPageHeight = 272;
 constexpr int kButtonStrip = 34;

@@ -81,7 +81,7 @@ QDBusObjectPath MprisService::TrackId() const {
 qlonglong MprisService::Length() const {
     MediaControl* control = Control();
     if (!control || control->State().phase != MediaPhase::Loaded) return 0;
-    const double seconds = control->Mpv().GetDouble("duration").value_or(0);
+    const double seconds = control->ObservedDuration();
     return std::isfinite(seconds) && seconds > 0 ? std::llround(seconds * kMicroseconds) : 0;
 }
 
@@ -103,7 +103,8 @@ double MprisService::Volume() const {
 }
 
 qlonglong MprisService::Position() const {
-    return std::llround(Current().Controls().currentPosition() * kMicroseconds);
+    const MediaControl* control = Control();
+    return control ? std::llround(control->ObservedPosition() * kMicroseconds) : 0;
 }
 
 void MprisService::PublishChanges() {

@@ -39,17 +39,13 @@ WindowParts::WindowParts(Ui& ui)
             std::fprintf(stderr, "tunelark: %s: %s\n", file.toUtf8().constData(), text.c_str());
         });
     // A list write that fails while the window runs (a full disk) is said once, as the
-    // terminal says it when its command ends.
-    constexpr int kListCheckMs = 2000;
-    listProblems_.setInterval(kListCheckMs);
-    QObject::connect(&listProblems_, &QTimer::timeout, &window_, [this, &ui] {
-        const std::string problem = state_.downloadList->TakeProblem();
-        if (problem.empty()) return;
-        std::fprintf(stderr, "tunelark: %s\n", problem.c_str());
-        ui.ShowMessage(MessageIcon::Information, QStringLiteral("下载管理"),
-                       QStringLiteral("下载列表：") + QString::fromStdString(problem));
-    });
-    listProblems_.start();
+    // terminal says it when its command ends. The page's feed asks the list, off this thread.
+    QObject::connect(window_.Downloads().model, &DownloadListModel::listProblem, &window_,
+                     [&ui](const QString& problem) {
+                         std::fprintf(stderr, "tunelark: %s\n", problem.toUtf8().constData());
+                         ui.ShowMessage(MessageIcon::Information, QStringLiteral("下载管理"),
+                                        QStringLiteral("下载列表：") + problem);
+                     });
 }
 
 }  // namespace tunelark

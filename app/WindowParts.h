@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QTimer>
 #include <chrono>
 #include <memory>
 
@@ -87,7 +86,6 @@ private:
     std::unique_ptr<CatalogCommands> catalog_;
     WindowCommands commands_;
     DownloadCommands downloadCommands_;
-    QTimer listProblems_;  // asks the list for a write that failed, to say it once
 };
 
 }  // namespace tunelark

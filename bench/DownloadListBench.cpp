@@ -55,6 +55,11 @@ void OneDownloadsWrites(DownloadStore& store, const ProcessMark& self, int i, in
     (void)store.Update(entry);
 }
 
+// Until the page's feed has read the list (on its own thread) and the rows show it.
+void Settle(const DownloadListModel& model) {
+    while (!model.Settled()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,7 +87,7 @@ int main(int argc, char** argv) {
     DownloadsPage page(queue);
     page.resize(680, 272);
     page.show();
-    QApplication::processEvents();
+    Settle(*page.model);
     page.list->viewport()->repaint();
     std::printf("the list page with %d entries: shown in %.1f ms\n", page.model->rowCount(),
                 WallMs(shown));
@@ -101,6 +106,7 @@ int main(int argc, char** argv) {
                 steps, WallMs(scrolled), slowest);
     const auto refreshed = std::chrono::steady_clock::now();
     page.model->Refresh();
+    Settle(*page.model);
     std::printf("a refresh with nothing changed: %.2f ms\n", WallMs(refreshed));
     // One download more: the whole list is read again.
     DownloadEntry more = Finished(entries);
@@ -108,6 +114,7 @@ int main(int argc, char** argv) {
     (void)queue.Add(more);
     const auto reloaded = std::chrono::steady_clock::now();
     page.model->Refresh();
+    Settle(*page.model);
     std::printf("a refresh after a download was added: %.1f ms\n", WallMs(reloaded));
     return 0;
 }

@@ -92,6 +92,10 @@ public:
     [[nodiscard]] KeptValues& Kept() { return kept_; }
     [[nodiscard]] const MediaState& State() const { return state_; }
     [[nodiscard]] int32_t BufferingCount() const { return bufferingCount_; }
+    // The position and the duration (seconds) as mpv last reported them, without asking it (a
+    // read waits for mpv's core); 0 when it has none.
+    [[nodiscard]] double ObservedPosition() const { return observedPosition_.value_or(0); }
+    [[nodiscard]] double ObservedDuration() const { return observedDuration_.value_or(0); }
     void StartOrResume();
     void StopPlayback();
     void PlayFast();
@@ -130,6 +134,8 @@ private:
     int32_t bufferingCount_ = 0;
     int32_t pendingLoads_ = 0;
     double lastPosition_ = 0;
+    std::optional<double> observedPosition_;
+    std::optional<double> observedDuration_;
     std::optional<double> seekFrom_;
     std::optional<int64_t> audioTrack_;
     bool fullScreen_ = false;

@@ -80,6 +80,7 @@ void MediaControl::HandleSeekDone() {
     const double from = *seekFrom_;
     seekFrom_.reset();
     lastPosition_ = mpv_.GetDouble("time-pos").value_or(lastPosition_);
+    observedPosition_ = lastPosition_;
     Fire(kPositionChange, {from, lastPosition_});
     emit seeked();
 }
@@ -108,7 +109,9 @@ void MediaControl::HandleProperty(const mpv_event_property& property) {
     } else if (name == "speed") {
         state_.scanning = has && *static_cast<const double*>(property.data) > 1.0;
     } else if (name == "time-pos") {
-        if (has) lastPosition_ = *static_cast<const double*>(property.data);
+        observedPosition_ =
+            has ? std::optional(*static_cast<const double*>(property.data)) : std::nullopt;
+        if (has) lastPosition_ = *observedPosition_;
         return;
     } else if (name == "aid") {
         const auto track =
@@ -116,7 +119,12 @@ void MediaControl::HandleProperty(const mpv_event_property& property) {
         if (track && audioTrack_ && track != audioTrack_) HandleAudioTrack();
         audioTrack_ = track;
         return;
-    } else if (name == "volume" || name == "duration") {
+    } else if (name == "duration") {
+        observedDuration_ =
+            has ? std::optional(*static_cast<const double*>(property.data)) : std::nullopt;
+        emit changed();
+        return;
+    } else if (name == "volume") {
         emit changed();
         return;
     } else if (name == "fullscreen") {

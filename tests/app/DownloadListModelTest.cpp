@@ -7,6 +7,7 @@
 #include "app/DownloadCommands.h"
 #include "app/DownloadListModel.h"
 #include "platform/ProcessMark.h"
+#include "tests/app/DownloadPageWait.h"
 #include "tests/app/RecordingUi.h"
 
 namespace tunelark {
@@ -40,19 +41,25 @@ TEST(DownloadListModelTest, ShowsTheListNewestFirstInWords) {
         entry.reason = item.reason;
         entry.done = item.done;
         entry.total = item.total;
+        if (std::string(item.file) == "kept.mp3") {
+            entry.format = {"MP3", "MP3", "", 320'000, 44'100, 2, 243.0, 0, 0};
+            entry.notes = "可能由低码率转码";
+        }
         ASSERT_TRUE(store->Update(entry));
     }
     DownloadQueue queue(*store, 1);
     DownloadListModel model(queue);
+    ASSERT_TRUE(test::Settled(model));
     ASSERT_EQ(model.rowCount(), 4);
     const auto cell = [&model](int row, int column) {
         return model.data(model.index(row, column), Qt::DisplayRole).toString();
     };
     const QStringList expected[] = {
-        {"half.mp3", "3.0 kB", "50%", "", "已暂停"},
-        {"failed.mp3", "", "", "", "下载失败：the server answered HTTP 404"},
-        {"gone.mp3", "4 bytes", "100%", "", "文件已不存在"},
-        {"kept.mp3", "4 bytes", "100%", "", "下载完成"},
+        {"half.mp3", "3.0 kB", "50%", "", "", "已暂停"},
+        {"failed.mp3", "", "", "", "", "下载失败：the server answered HTTP 404"},
+        {"gone.mp3", "4 bytes", "100%", "", "", "文件已不存在"},
+        {"kept.mp3", "4 bytes", "100%", "", "MP3 · 320 kbps · 44.1 kHz · 4:03（可能由低码率转码）",
+         "下载完成"},
     };
     for (int row = 0; row < 4; ++row) {
         QStringList shown;
@@ -62,13 +69,20 @@ TEST(DownloadListModelTest, ShowsTheListNewestFirstInWords) {
         EXPECT_EQ(shown, expected[row]) << row;
     }
     EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "文件名");
-    EXPECT_EQ(model.headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), "状态");
+    EXPECT_EQ(model.headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), "格式");
+    EXPECT_EQ(model.headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), "状态");
 
     // Removed from the list: the model follows at its next refresh.
     ASSERT_TRUE(queue.Remove(model.EntryAt(0)->id));
     model.Refresh();
+    ASSERT_TRUE(test::Settled(model));
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(cell(0, DownloadListModel::kName), "failed.mp3");
+
+    // A saved file deleted while the list stays as it is: its row says so before long.
+    std::filesystem::remove(here + "/kept.mp3");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return cell(2, DownloadListModel::kState) == "文件已不存在"; }, 10'000));
 }
 
 // Another program changes the list while the page's menu is open on a row: the rows move, the
@@ -99,6 +113,7 @@ TEST(DownloadListModelTest, RowsAndTheMenuFollowTheirEntryWhileTheListChanges) {
     FolderOpener folders(ui);
     DownloadCommands commands(page, ui, folders);
     page.show();
+    ASSERT_TRUE(test::Settled(*page.model));
     const auto nameAt = [&](int row) {
         return page.model->data(page.model->index(row, DownloadListModel::kName), Qt::DisplayRole)
             .toString();
@@ -113,6 +128,7 @@ TEST(DownloadListModelTest, RowsAndTheMenuFollowTheirEntryWhileTheListChanges) {
     add(*other, "e.mp3");
     ASSERT_TRUE(other->Remove(a));
     page.model->Refresh();
+    ASSERT_TRUE(test::Settled(*page.model));
     ASSERT_EQ(page.model->rowCount(), 4);
     EXPECT_EQ(nameAt(0), "e.mp3");
     EXPECT_EQ(nameAt(3), "b.mp3");
@@ -121,6 +137,7 @@ TEST(DownloadListModelTest, RowsAndTheMenuFollowTheirEntryWhileTheListChanges) {
     EXPECT_EQ(selected.first().row(), 3);
 
     page.remove->trigger();
+    ASSERT_TRUE(test::Settled(*page.model));
     EXPECT_FALSE(mine->Find(b).has_value());
     EXPECT_TRUE(mine->Find(c).has_value());
     ASSERT_EQ(page.model->rowCount(), 3);
@@ -132,7 +149,9 @@ TEST(DownloadListModelTest, RowsAndTheMenuFollowTheirEntryWhileTheListChanges) {
     page.menu->hide();
     ASSERT_TRUE(other->Remove(c));
     page.model->Refresh();
+    ASSERT_TRUE(test::Settled(*page.model));
     page.remove->trigger();
+    ASSERT_TRUE(test::Settled(*page.model));
     EXPECT_EQ(page.model->rowCount(), 2);
 }
 

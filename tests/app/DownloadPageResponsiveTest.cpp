@@ -1,0 +1,185 @@
+// The page "下载管理" while the list is slow to answer or changes all the time: the GUI thread
+// keeps answering its events, and the page's commands land once the list lets them.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/DownloadCommands.h"
+#include "tests/app/DownloadPageWait.h"
+#include "tests/app/RecordingUi.h"
+#include "tests/platform/LoopbackServer.h"
+
+namespace tunelark {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+// The longest the GUI thread may go without answering while the list is locked: a thread that
+// waited for the list would stop for the whole lock (3 s); one that does not stops for far less,
+// even on a loaded machine under the sanitizers.
+constexpr Milliseconds kLongestGap{1500};
+// How long the other program holds the list's write lock: less than the list's own wait for a
+// lock (5 s), so that every write of the queue waits it out rather than failing.
+constexpr auto kLockHeld = 3s;
+constexpr int kWaitMs = 30'000;
+
+// The GUI thread's pulse: a timer every 20 ms notes the longest time between two ticks.
+class Pulse final {
+public:
+    Pulse() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const Clock::time_point now = Clock::now();
+            longest_ = std::max(longest_, Milliseconds(now - last_));
+            last_ = now;
+        });
+        timer_.start(20);
+    }
+    [[nodiscard]] Milliseconds Longest() const { return longest_; }
+
+private:
+    QTimer timer_;
+    Clock::time_point last_ = Clock::now();
+    Milliseconds longest_{0};
+};
+
+// Another program (a backup, a database browser) holding the list's write lock for a while.
+class LockHolder final {
+public:
+    LockHolder(const std::string& file, std::chrono::milliseconds held)
+        : thread_([this, file, held] {
+              sqlite3* db = nullptr;
+              sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+              sqlite3_busy_timeout(db, kWaitMs);
+              taken_ = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+              std::this_thread::sleep_for(held);  // what the other program does meanwhile
+              sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+              sqlite3_close(db);
+              released_ = true;
+          }) {}
+    [[nodiscard]] bool Taken() const { return taken_; }
+    [[nodiscard]] bool Released() const { return released_; }
+
+private:
+    std::atomic<bool> taken_{false};
+    std::atomic<bool> released_{false};
+    std::jthread thread_;
+};
+
+QString Cell(const DownloadListModel& model, int row, int column) {
+    return model.data(model.index(row, column), Qt::DisplayRole).toString();
+}
+
+TEST(DownloadPageResponsiveTest, AnswersWhileAnotherProgramHoldsTheListAndAPauseLandsAfter) {
+    QTemporaryDir folder;
+    const std::string here = folder.path().toStdString();
+    const std::string file = here + "/downloads.db";
+    // 64 MiB at about 1.6 MB/s: it runs for the whole test.
+    test::LoopbackServer server;
+    const std::string bytes(16 * 1024, 'x');
+    server.Routes().Get("/song.mp3", [&bytes](const httplib::Request&, httplib::Response& reply) {
+        reply.set_content_provider(
+            64 << 20, "audio/mpeg", [&bytes](size_t, size_t length, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(10ms);
+                return sink.write(bytes.data(), std::min(length, bytes.size()));
+            });
+    });
+    server.Start();
+    auto store = DownloadStore::Open(file).store;
+    DownloadQueue queue(*store, 1);
+    DownloadsPage page(queue);
+    test::RecordingUi ui;
+    FolderOpener folders(ui);
+    DownloadCommands commands(page, ui, folders);
+    page.show();
+    DownloadEntry entry;
+    entry.target = here + "/song.mp3";
+    entry.address = server.Url("/song.mp3");
+    const int64_t id = queue.Add(entry);
+    ASSERT_GT(id, 0);
+    const DownloadListModel& model = *page.model;
+    // Running, with its speed: the queue's figures reach the page.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !Cell(model, 0, DownloadListModel::kSpeed).isEmpty(); }, kWaitMs));
+    ASSERT_EQ(Cell(model, 0, DownloadListModel::kState), "下载中");
+
+    const Pulse pulse;
+    const LockHolder lock(file, kLockHeld);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lock.Taken(); }, kWaitMs));
+    emit page.list->customContextMenuRequested(page.list->visualRect(model.index(0, 0)).center());
+    page.menu->hide();
+    ASSERT_TRUE(page.pause->isEnabled());
+    page.pause->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return lock.Released() && Cell(model, 0, DownloadListModel::kState) == "已暂停"; },
+        kWaitMs));
+    std::printf("longest gap of the GUI thread while the list was locked: %.0f ms\n",
+                pulse.Longest().count());
+    EXPECT_LT(pulse.Longest(), kLongestGap);
+    EXPECT_EQ(store->Find(id)->state, DownloadState::Paused);
+}
+
+// Another program keeps changing a list of 10,000 entries: one goes, one comes and a hundred
+// change state, twenty times a second.
+TEST(DownloadPageResponsiveTest, AnswersWhileTenThousandEntriesChange) {
+    constexpr int kEntries = 10'000;
+    constexpr int kChanged = 100;
+    QTemporaryDir folder;
+    const std::string here = folder.path().toStdString();
+    auto mine = DownloadStore::Open(here + "/downloads.db").store;
+    auto other = DownloadStore::Open(here + "/downloads.db").store;
+    std::vector<DownloadEntry> entries(kEntries);
+    const auto add = [&](DownloadEntry& entry, int n) {
+        entry.target = here + "/song" + std::to_string(n) + ".mp3";
+        entry.id = 0;  // a new entry, not the one whose place it takes
+        entry.id = other->Add(entry, {}).id;
+    };
+    for (int n = 0; n < kEntries; ++n) add(entries[static_cast<size_t>(n)], n);
+    DownloadQueue queue(*mine, 1);
+    DownloadsPage page(queue);
+    page.show();
+    ASSERT_TRUE(test::Settled(*page.model));
+    ASSERT_EQ(page.model->rowCount(), kEntries);
+    int lists = 0;
+    QObject::connect(page.model, &QAbstractItemModel::rowsInserted, [&lists] { ++lists; });
+
+    const Pulse pulse;
+    std::jthread changes([&](std::stop_token stop) {
+        for (int round = 0; !stop.stop_requested(); ++round) {
+            const size_t oldest = static_cast<size_t>(round) % entries.size();
+            (void)other->Remove(entries[oldest].id);
+            add(entries[oldest], kEntries + round);
+            for (int n = 0; n < kChanged; ++n) {
+                DownloadEntry& changed =
+                    entries[(oldest + 1 + static_cast<size_t>(n)) % entries.size()];
+                changed.state = round % 2 ? DownloadState::Paused : DownloadState::Failed;
+                (void)other->Update(changed);
+            }
+            std::this_thread::sleep_for(50ms);  // the other program's pace
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lists >= 5; }, kWaitMs)) << lists;
+    changes.request_stop();
+    changes.join();
+    page.model->Refresh();
+    ASSERT_TRUE(test::Settled(*page.model));
+    // Printed, not asserted: how long applying a 10,000-row list takes depends on the machine.
+    std::printf("longest gap of the GUI thread while 10,000 entries changed: %.0f ms\n",
+                pulse.Longest().count());
+    ASSERT_EQ(page.model->rowCount(), kEntries);
+    EXPECT_EQ(page.model->EntryAt(0)->id,
+              std::max_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+                  return a.id < b.id;
+              })->id);
+}
+
+}  // namespace
+}  // namespace tunelark
