@@ -5,17 +5,37 @@
 # TUNELARK_QUICK=1 runs only the suite and the package checks (for a quick local check).
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
-# Every tracked C++ file as .clang-format lays it out ("clang-format -i FILE" mends one).
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
-scripts/build.sh
+
+# Each stage's time, printed at the end whether the run passed or not.
+times=()
+stage() {
+    local name=$1 start=$SECONDS
+    shift
+    "$@"
+    times+=("$(printf '%-22s %4d s' "$name" $((SECONDS - start)))")
+}
+report() {
+    local status=$?
+    echo "== stage times"
+    printf '%s\n' "${times[@]}"
+    echo "total: $SECONDS s (exit $status)"
+}
+trap report EXIT
+format_check() {
+    # Every tracked C++ file as .clang-format lays it out ("clang-format -i FILE" mends one).
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+}
+
+stage setup scripts/setup.sh
+stage format format_check
+stage build scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+stage suite ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 # The .deb from that build, checked as the distribution would check it.
-scripts/package-check.sh
+stage package scripts/package-check.sh
 [[ "${TUNELARK_QUICK:-0}" == 1 ]] && exit 0
 
-scripts/sanitizers.sh
+stage sanitizers scripts/sanitizers.sh
 if [[ -x scripts/fuzz.sh ]]; then
-    scripts/fuzz.sh 5
+    stage fuzz scripts/fuzz.sh 5
 fi
