@@ -11,8 +11,11 @@ times=()
 stage() {
     local name=$1 start=$SECONDS
     shift
-    "$@"
-    times+=("$(printf '%-22s %4d s' "$name" $((SECONDS - start)))")
+    local status=0 mark=""
+    "$@" || status=$?
+    if [[ $status != 0 ]]; then mark="  (failed, exit $status)"; fi
+    times+=("$(printf '%-22s %4d s%s' "$name" $((SECONDS - start)) "$mark")")
+    return "$status"
 }
 report() {
     local status=$?

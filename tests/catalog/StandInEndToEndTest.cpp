@@ -171,6 +171,7 @@ TEST_F(StandInEndToEnd, ASavedSongIsCheckedBeforeItIsDone) {
         EXPECT_EQ(end.Wait(), kReportFailed);
     }
     ASSERT_TRUE(control.Get("/control/media-faults"));
+    queue_.WaitUntilIdle();  // the row hears of the end before the list has written it
     EXPECT_EQ(results_.Cell(0, SongColumn::kStatus), Gbk("下载失败，请重试！"));
     EXPECT_TRUE(fs::is_empty(folder_)) << "nothing named .MP3, nothing kept";
     const auto failed = list_->All().front();
@@ -184,6 +185,7 @@ TEST_F(StandInEndToEnd, ASavedSongIsCheckedBeforeItIsDone) {
                                 Target(end, progress), Config()),
               0);
     ASSERT_EQ(end.Wait(), kReportDone);
+    queue_.WaitUntilIdle();
     EXPECT_EQ(results_.Cell(0, SongColumn::kStatus), Gbk("下载完成"));
     const Text artist = results_.Cell(0, SongColumn::kArtist);
     EXPECT_FALSE(fs::exists(folder_ / (GbkToUtf8(artist) + "《凉凉》.MP3")));
