@@ -113,6 +113,8 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(HostPath(entry.target).string());
     }
     if (role == Qt::ToolTipRole && index.column() == kFormat) return FormatTip(entry);
+    // A failure's reason is longer than its column.
+    if (role == Qt::ToolTipRole && index.column() == kState) return StateCell(row);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
         case kName:

@@ -68,6 +68,8 @@ TEST(DownloadListModelTest, ShowsTheListNewestFirstInWords) {
         }
         EXPECT_EQ(shown, expected[row]) << row;
     }
+    EXPECT_EQ(model.data(model.index(1, DownloadListModel::kState), Qt::ToolTipRole).toString(),
+              "下载失败：the server answered HTTP 404");
     EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "文件名");
     EXPECT_EQ(model.headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), "格式");
     EXPECT_EQ(model.headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), "状态");

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <optional>
 
 #include "GetIntoFolder.h"
 
@@ -23,6 +23,18 @@ Shell RunShell(const std::string& command, const fs::path& scratch) {
     const fs::path out = scratch / "shell-output.txt";
     const int status = std::system((command + " > '" + out.string() + "' 2>&1").c_str());
     return {status == 0, ReadFile(out)};
+}
+
+// The number after the first `marker` in `text` ("I:   -20.6 LUFS" -> -20.6); none when it is
+// missing or no number follows. (No std::regex: GCC 12 warns wrongly inside it at -O1.)
+std::optional<double> NumberAfter(const std::string& text, const std::string& marker) {
+    const size_t at = text.find(marker);
+    if (at == std::string::npos) return std::nullopt;
+    const char* start = text.c_str() + at + marker.size();
+    char* end = nullptr;
+    const double value = std::strtod(start, &end);
+    if (end == start) return std::nullopt;
+    return value;
 }
 
 // `get` against the shared stand-in, into a folder of the test's own, with every saved song and
@@ -129,8 +141,6 @@ TEST_F(MediaCheckTest, TheRealFormatNamesAndFlagsTheFile) {
 // in the tags (as mutagen reads them) is ffmpeg's loudness against -18 LUFS, 10 dB apart for
 // two masters 10 dB apart.
 TEST_F(MediaCheckTest, OutsideToolsAgreeWithTheCheck) {
-    const std::regex gainLine(R"(REPLAYGAIN_TRACK_GAIN=(-?[0-9.]+) dB)");
-    const std::regex loudness(R"(I:\s+(-?[0-9.]+) LUFS)");
     double gains[2] = {0, 0};
     for (int index : {4, 5}) {
         const CliResult run = Get({"Check Lab", std::to_string(index)});
@@ -147,18 +157,18 @@ TEST_F(MediaCheckTest, OutsideToolsAgreeWithTheCheck) {
 
         const Shell tags =
             RunShell(std::string("mutagen-inspect '") + file.string() + "'", folder_.Path());
-        std::smatch found;
-        ASSERT_TRUE(std::regex_search(tags.output, found, gainLine)) << tags.output;
-        const double written = std::stod(found[1].str());
+        const std::optional<double> written = NumberAfter(tags.output, "REPLAYGAIN_TRACK_GAIN=");
+        ASSERT_TRUE(written) << tags.output;
 
         const Shell meter = RunShell(std::string("ffmpeg -nostdin -hide_banner -i '") +
                                          file.string() + "' -af ebur128=peak=true -f null -",
                                      folder_.Path());
-        std::smatch measured;
-        const std::string summary = meter.output.substr(meter.output.rfind("Summary:"));
-        ASSERT_TRUE(std::regex_search(summary, measured, loudness)) << meter.output;
+        const size_t summary = meter.output.rfind("Summary:");
+        ASSERT_NE(summary, std::string::npos) << meter.output;
+        const std::optional<double> measured = NumberAfter(meter.output.substr(summary), "I:");
+        ASSERT_TRUE(measured) << meter.output;
         // ffmpeg prints the loudness to 0.1 LU: within that and its rounding.
-        EXPECT_NEAR(written, -18.0 - std::stod(measured[1].str()), 0.15);
+        EXPECT_NEAR(*written, -18.0 - *measured, 0.15);
 
         const Shell probe = RunShell(
             "ffprobe -v error -select_streams a:0 -show_entries "
@@ -168,7 +178,7 @@ TEST_F(MediaCheckTest, OutsideToolsAgreeWithTheCheck) {
         EXPECT_EQ(probe.output, "mp3\n44100\n2\n");
         EXPECT_NE(ListLine(file).find("MP3 \xC2\xB7 320 kbps \xC2\xB7 44.1 kHz"), std::string::npos)
             << ListLine(file);
-        gains[index - 4] = written;
+        gains[index - 4] = *written;
         fs::rename(file, folder_.Path() / ("kept-" + std::to_string(index)).append(".mp3"));
     }
     EXPECT_NEAR(gains[1] - gains[0], 10.0, 0.2);
