@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The media check against ffmpeg decoding the same audio to nothing: a 4-minute 320 kbps MP3,
-# and an MV (H.264 + AAC, generated; SIZE MiB). tunelark-media-check decodes every audio packet,
-# demuxes the video and decodes two key frames, and measures loudness and the spectrum;
+# and an MV (H.264 + AAC, generated; SIZE MiB); and the check alone of a 4 MiB song.
+# tunelark-media-check decodes every audio packet, demuxes the video and decodes two key
+# frames, and measures loudness and the spectrum;
 # `ffmpeg -v error -i FILE [-map 0:a] -f null -` only decodes the audio. Interleaved rounds,
 # medians of wall time, and the CPU time (user + system). Not a test: it prints figures.
 #
@@ -26,6 +27,10 @@ echo "making the files..."
 # shellcheck disable=SC2046
 ffmpeg -nostdin -v error -y $(tone 240) -filter_complex 'amix=inputs=2,aformat=channel_layouts=stereo' \
     -c:a libmp3lame -b:a 320k "$work/song.mp3"
+# A 4 MiB song (105 s at 320 kbit/s): what the check adds to a typical song's download.
+# shellcheck disable=SC2046
+ffmpeg -nostdin -v error -y $(tone 105) -filter_complex 'amix=inputs=2,aformat=channel_layouts=stereo' \
+    -c:a libmp3lame -b:a 320k "$work/song4.mp3"
 # Constant 8 Mbit/s video (filler keeps the size) and 192 kbit/s audio: SIZE MiB in all.
 video_bps=8000000 audio_bps=192000
 seconds=$(( size_mib * 1024 * 1024 * 8 / (video_bps + audio_bps) ))
@@ -45,6 +50,7 @@ run() {
 }
 for _ in $(seq "$rounds"); do
     run song-check "$check" "$work/song.mp3"
+    run song4-check "$check" "$work/song4.mp3"
     run song-ffmpeg ffmpeg -nostdin -v error -i "$work/song.mp3" -f null -
     run mv-check "$check" --mv "$work/mv.mp4"
     run mv-ffmpeg ffmpeg -nostdin -v error -i "$work/mv.mp4" -map 0:a -f null -
@@ -66,3 +72,7 @@ for file in song mv; do
         "$cw / $cc" "$fw / $fc" "$(echo "$cw / $fw" | bc -l)"
 done
 echo "(target: the check at most 1.2 times ffmpeg's wall time; $rounds rounds, medians)"
+s4w=$(awk '$1 == "song4-check" { print $2 }' "$work/times" | median)
+s4c=$(awk '$1 == "song4-check" { print $3 }' "$work/times" | median)
+printf 'a 4 MiB song (%.1f MiB, 105 s at 320 kbps): the check adds %s s after its last byte (cpu %s s)\n' \
+    "$(echo "$(stat -c %s "$work/song4.mp3") / 1048576" | bc -l)" "$s4w" "$s4c"

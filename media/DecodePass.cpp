@@ -67,6 +67,7 @@ public:
             DecodeLastKeyFrame();
         }
         if (stop_.stop_requested()) result_.end = PassEnd::Stopped;
+        if (plan_.onAudioEnd) plan_.onAudioEnd();
         return result_;
     }
 

@@ -21,8 +21,9 @@ configure build-asan -DTUNELARK_SANITIZE=ON
 cmake --build build-asan --parallel "$jobs"
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 
-echo "== TSan: the downloader, the row lists, the catalogue service and the download queue"
-tsan_tests=(download_tests platform_rowstore_test catalog_service_test transfers_tests)
+echo "== TSan: the downloader, the row lists, the catalogue service, the download queue and the media check"
+tsan_tests=(download_tests platform_rowstore_test catalog_service_test transfers_tests media_test
+    media_meters_test)
 configure build-tsan -DTUNELARK_TSAN=ON
 cmake --build build-tsan --parallel "$jobs" --target "${tsan_tests[@]}"
 ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" \
