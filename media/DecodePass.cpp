@@ -67,7 +67,6 @@ public:
             DecodeLastKeyFrame();
         }
         if (stop_.stop_requested()) result_.end = PassEnd::Stopped;
-        if (plan_.onAudioEnd) plan_.onAudioEnd();
         return result_;
     }
 

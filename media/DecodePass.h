@@ -21,11 +21,6 @@ struct PassPlan {
     int64_t sampleBudget = 0;  // decoded samples of all channels together
     int64_t packetBudget = 0;
     std::function<void(const AVFrame&)> onAudio;
-    // Called once at the pass's end, while the decoder whose buffers the frames reference still
-    // exists: a consumer on another thread lets go of every frame before it returns (its release
-    // then comes before the buffers are freed in a way thread checkers can see, not only through
-    // FFmpeg's own atomic reference counts).
-    std::function<void()> onAudioEnd;
 };
 
 enum class PassEnd {

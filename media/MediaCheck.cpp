@@ -201,11 +201,8 @@ public:
         spectrum_.Add(frame);
     }
 
-    // Waits until the loudness has taken every frame (each one's buffer released).
-    void Drain() { worker_.Finish(); }
-
     void Finish(MediaCheck& check) {
-        Drain();
+        worker_.Finish();
         check.loudness = loudness_.Result();
         check.spectrumEndHz = spectrum_.EndHz();
         check.likelyTranscoded =
@@ -246,7 +243,6 @@ MediaCheck Examine(AVFormatContext& format, int64_t size, MediaRole role,
         }
         meters.emplace(codec.ch_layout.nb_channels, codec.sample_rate);
         plan.onAudio = [&meters](const AVFrame& frame) { meters->Add(frame); };
-        plan.onAudioEnd = [&meters] { meters->Drain(); };
     }
     plan.sampleBudget = size * kSamplesPerByte + kSampleFloor;
     plan.packetBudget = size / kBytesPerPacket + kPacketFloor;
