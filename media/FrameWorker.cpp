@@ -23,14 +23,19 @@ void FrameWorker::Add(const AVFrame& frame) {
         return;
     }
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return queue_.size() < kMostQueued || closed_; });
+    if (queue_.size() >= kMostQueued) {
+        // A full queue waits until half of it is free rather than for each frame taken.
+        changed_.wait(lock, [this] { return queue_.size() <= kMostQueued / 2 || closed_; });
+    }
     if (closed_) {
         lock.unlock();
         consume_(frame);
         return;
     }
     queue_.push_back(std::move(copy));
-    changed_.notify_all();
+    // Only a consumer that ran dry waits for a frame. Waking each side only when there is a
+    // batch for it keeps the two threads from trading a wake-up per frame.
+    if (queue_.size() == 1) changed_.notify_all();
 }
 
 void FrameWorker::Finish() {
@@ -54,8 +59,8 @@ void FrameWorker::Run() {
             }
             frame = std::move(queue_.front());
             queue_.pop_front();
+            if (queue_.size() == kMostQueued / 2) changed_.notify_all();
         }
-        changed_.notify_all();
         consume_(*frame);
     }
 }

@@ -18,7 +18,7 @@ void LoudnessMeter::Free::operator()(ebur128_state* state) const {
 }
 
 LoudnessMeter::LoudnessMeter(int32_t channels, int32_t sampleRate)
-    : channels_(channels), sampleRate_(sampleRate) {
+    : channels_(channels), sampleRate_(sampleRate), truePeak_(channels, sampleRate) {
     if (channels < 1 || channels > kMaxAudioChannels || sampleRate < kMinSampleRate ||
         sampleRate > kMaxSampleRate) {
         return;
@@ -27,8 +27,7 @@ LoudnessMeter::LoudnessMeter(int32_t channels, int32_t sampleRate)
     // hour) rather than a histogram, whose 0.1 LU bins move the result by up to 0.05 LU away
     // from what other scanners report.
     state_.reset(ebur128_init(static_cast<unsigned>(channels),
-                              static_cast<unsigned long>(sampleRate),
-                              EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
+                              static_cast<unsigned long>(sampleRate), EBUR128_MODE_I));
 }
 
 LoudnessMeter::~LoudnessMeter() = default;
@@ -38,8 +37,11 @@ bool LoudnessMeter::Add(const AVFrame& frame) {
     if (frame.sample_rate != 0 && frame.sample_rate != sampleRate_) return false;
     if (!InterleavedSamples(frame, samples_)) return false;
     if (samples_.empty()) return true;
-    return ebur128_add_frames_float(state_.get(), samples_.data(),
-                                    static_cast<size_t>(frame.nb_samples)) == EBUR128_SUCCESS;
+    const auto frames = static_cast<size_t>(frame.nb_samples);
+    if (ebur128_add_frames_float(state_.get(), samples_.data(), frames) != EBUR128_SUCCESS)
+        return false;
+    truePeak_.Add(samples_.data(), frames);
+    return true;
 }
 
 std::optional<Loudness> LoudnessMeter::Result() const {
@@ -47,16 +49,7 @@ std::optional<Loudness> LoudnessMeter::Result() const {
     double lufs = 0;
     if (ebur128_loudness_global(state_.get(), &lufs) != EBUR128_SUCCESS || !std::isfinite(lufs))
         return std::nullopt;
-    double peak = 0;
-    for (int32_t c = 0; c < channels_; ++c) {
-        double channelPeak = 0;
-        if (ebur128_true_peak(state_.get(), static_cast<unsigned>(c), &channelPeak) !=
-                EBUR128_SUCCESS ||
-            !std::isfinite(channelPeak)) {
-            return std::nullopt;
-        }
-        peak = std::max(peak, channelPeak);
-    }
+    const double peak = truePeak_.Peak();
     return Loudness{lufs, peak, kReferenceLufs - lufs};
 }
 

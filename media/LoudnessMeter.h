@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/MediaCheck.h"
+#include "media/TruePeak.h"
 
 extern "C" {
 #include <ebur128.h>
@@ -14,7 +15,8 @@ extern "C" {
 
 namespace tunelark {
 
-// EBU R128 integrated loudness and true peak of decoded audio (libebur128), fed frame by frame.
+// EBU R128 integrated loudness (libebur128) and true peak (TruePeak) of decoded audio, fed frame
+// by frame.
 // Channels are weighted by their place in FFmpeg's native order (L, R, C, LFE, surrounds), which
 // is libebur128's own: the LFE of a 5.1 stream is left out, as the standard asks.
 class LoudnessMeter final {
@@ -43,6 +45,7 @@ private:
     std::unique_ptr<ebur128_state, Free> state_;
     int32_t channels_ = 0;
     int32_t sampleRate_ = 0;
+    TruePeak truePeak_;
     std::vector<float> samples_;  // the frame being measured, interleaved; kept to reuse its memory
 };
 

@@ -187,8 +187,9 @@ bool AudioHeaderSane(const AVCodecParameters& codec) {
            codec.ch_layout.nb_channels >= 1 && codec.ch_layout.nb_channels <= kMaxAudioChannels;
 }
 
-// Loudness and spectrum of the audio, measured as it is decoded: the loudness (its true peak is
-// the costliest part of the pass) on a thread of its own, the spectrum on the decoding one.
+// Loudness and spectrum of the audio, measured as it is decoded: the loudness and its true peak
+// (together about what decoding costs) on a thread of their own, the spectrum on the decoding
+// one. (A third thread for the true peak was slower on two cores.)
 class Meters final {
 public:
     Meters(int32_t channels, int32_t sampleRate)

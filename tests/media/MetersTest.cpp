@@ -19,9 +19,11 @@
 #include "media/FfmpegHandles.h"
 #include "media/LoudnessMeter.h"
 #include "media/SpectrumMeter.h"
+#include "media/TruePeak.h"
 #include "tests/media/MediaTools.h"
 
 extern "C" {
+#include <ebur128.h>
 #include <libavutil/channel_layout.h>
 }
 
@@ -151,6 +153,48 @@ TEST(LoudnessMeterTest, AgreesWithFfmpegAndLoudgain) {
     ASSERT_TRUE(sine.loudness);
     EXPECT_NEAR(sine.loudness->integratedLufs, -20, 0.05);
     EXPECT_NEAR(sine.loudness->truePeak, 0.1, 0.001);
+}
+
+// Our true peak against libebur128's own at each oversampling (4x, 2x, none), on a tone a
+// quarter of the rate whose samples all fall 3 dB below its crests, under noise, in blocks
+// of uneven length.
+TEST(TruePeakTest, AgreesWithLibebur128) {
+    for (const int32_t rate : {44100, 48000, 96000, 192000}) {
+        constexpr int32_t kChannels = 2;
+        const size_t frames = static_cast<size_t>(rate) * 2;
+        std::vector<float> samples(frames * kChannels);
+        uint32_t noise = 1;
+        for (size_t n = 0; n < frames; ++n) {
+            for (size_t c = 0; c < kChannels; ++c) {
+                noise = noise * 1664525u + 1013904223u;
+                const double tone = 0.5 * std::sin(std::numbers::pi / 2 * static_cast<double>(n) +
+                                                   std::numbers::pi / 4 * (1 + c));
+                samples[n * kChannels + c] =
+                    static_cast<float>(tone + 0.05 * (noise / 4294967296.0 - 0.5));
+            }
+        }
+        TruePeak ours(kChannels, rate);
+        ebur128_state* theirs =
+            ebur128_init(kChannels, static_cast<unsigned long>(rate), EBUR128_MODE_TRUE_PEAK);
+        ASSERT_NE(theirs, nullptr);
+        for (size_t at = 0, block = 1; at < frames; at += block, block = block * 7 % 4093 + 1) {
+            const size_t count = std::min(block, frames - at);
+            ours.Add(&samples[at * kChannels], count);
+            ebur128_add_frames_float(theirs, &samples[at * kChannels], count);
+        }
+        double peak = 0;
+        for (unsigned c = 0; c < kChannels; ++c) {
+            double channel = 0;
+            ebur128_true_peak(theirs, c, &channel);
+            peak = std::max(peak, channel);
+        }
+        ebur128_destroy(&theirs);
+        EXPECT_NEAR(Db(ours.Peak()), Db(peak), 0.01) << rate;
+        // The crests are at -6 dB, every sample at -9 dB or below: oversampling finds them.
+        if (rate < 192000) {
+            EXPECT_GT(Db(ours.Peak()), -7) << rate;
+        }
+    }
 }
 
 TEST(LoudnessMeterTest, GainsFollowTheLevel) {
