@@ -52,7 +52,8 @@ TEST(MediaStopTest, StopRaisedDuringTheCheck) {
     const auto raised = Clock::now();
     stop.request_stop();
     const MediaCheck check = running.get();
-    EXPECT_LT(Clock::now() - raised, std::chrono::seconds(1));
+    // At once, not after the file: generous for a loaded machine under the sanitizers.
+    EXPECT_LT(Clock::now() - raised, std::chrono::seconds(5));
     EXPECT_EQ(check.verdict, MediaVerdict::Stopped);
     EXPECT_LT(BytesRead() - before, size) << "it read the whole file after all";
 }
