@@ -26,8 +26,8 @@ private:
     int32_t factor_;             // 1 for no oversampling
     size_t taps_ = 1;            // per phase; the first phase may be longer, the rest padded
     std::vector<float> phases_;  // factor_ rows of taps_ coefficients, newest sample first
-    std::vector<std::vector<float>>
-        lines_;  // per channel: the last taps_ - 1 samples, then a block
+    // Per channel: the last taps_ - 1 samples, then a block.
+    std::vector<std::vector<float>> lines_;
     std::vector<float> sums_;
     float peak_ = 0;
 };
