@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/AudioSamples.h"
+#include "media/BandwidthMeter.h"
 #include "media/DecodePass.h"
 #include "media/FrameWorker.h"
 #include "media/LoudnessMeter.h"
@@ -11,7 +12,6 @@
 #include "media/MediaNames.h"
 #include "media/MediaSource.h"
 #include "media/NotMedia.h"
-#include "media/SpectrumMeter.h"
 
 namespace tunelark {
 namespace {
@@ -188,31 +188,31 @@ bool AudioHeaderSane(const AVCodecParameters& codec) {
 }
 
 // Loudness and spectrum of the audio, measured as it is decoded: the loudness and its true peak
-// (together about what decoding costs) on a thread of their own, the spectrum on the decoding
+// (together about what decoding costs) on a thread of their own, the bandwidth on the decoding
 // one. (A third thread for the true peak was slower on two cores.)
 class Meters final {
 public:
     Meters(int32_t channels, int32_t sampleRate)
         : loudness_(channels, sampleRate),
-          spectrum_(sampleRate),
+          bandwidth_(sampleRate),
           worker_([this](const AVFrame& frame) { loudness_.Add(frame); }) {}
 
     void Add(const AVFrame& frame) {
         worker_.Add(frame);
-        spectrum_.Add(frame);
+        bandwidth_.Add(frame);
     }
 
     void Finish(MediaCheck& check) {
         worker_.Finish();
         check.loudness = loudness_.Result();
-        check.spectrumEndHz = spectrum_.EndHz();
+        check.spectrumEndHz = bandwidth_.EndHz();
         check.likelyTranscoded =
-            spectrum_.LikelyTranscoded(check.format.bitRate, check.format.audioCodec);
+            bandwidth_.LikelyTranscoded(check.format.bitRate, check.format.audioCodec);
     }
 
 private:
     LoudnessMeter loudness_;
-    SpectrumMeter spectrum_;
+    BandwidthMeter bandwidth_;
     FrameWorker worker_;  // last: it ends before the meters it feeds
 };
 

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "app/DownloadCommands.h"
@@ -19,20 +21,22 @@
 namespace tunelark {
 namespace {
 
-using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
 // The longest the GUI thread may go without answering while the list is locked: a thread that
-// waited for the list would stop for the whole lock (3 s); one that does not stops for far less,
-// even on a loaded machine under the sanitizers.
+// waited for the list would stop until its wait for the lock gave up (5 s), since the lock goes
+// only once the GUI thread has answered; one that does not stops for far less, even on a loaded
+// machine under the sanitizers.
 constexpr Milliseconds kLongestGap{1500};
-// How long the other program holds the list's write lock: less than the list's own wait for a
-// lock (5 s), so that every write of the queue waits it out rather than failing.
-constexpr auto kLockHeld = 3s;
+// How many times the GUI thread's pulse must beat while another program holds the list's write
+// lock: about a second's worth, well within the list's own wait for a lock (5 s), so that every
+// write of the queue waits it out rather than failing.
+constexpr int kBeatsWhileLocked = 50;
 constexpr int kWaitMs = 30'000;
 
-// The GUI thread's pulse: a timer every 20 ms notes the longest time between two ticks.
+// The GUI thread's pulse: a timer every 20 ms counts its beats and notes the longest time
+// between two.
 class Pulse final {
 public:
     Pulse() {
@@ -40,38 +44,69 @@ public:
             const Clock::time_point now = Clock::now();
             longest_ = std::max(longest_, Milliseconds(now - last_));
             last_ = now;
+            ++beats_;
         });
         timer_.start(20);
     }
     [[nodiscard]] Milliseconds Longest() const { return longest_; }
+    [[nodiscard]] int Beats() const { return beats_; }
 
 private:
     QTimer timer_;
     Clock::time_point last_ = Clock::now();
     Milliseconds longest_{0};
+    int beats_ = 0;
 };
 
-// Another program (a backup, a database browser) holding the list's write lock for a while.
+// Shut until opened: what waits on it waits for the test, not for a time.
+class Gate final {
+public:
+    void Open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// Another program (a backup, a database browser) holding the list's write lock until told to
+// let go.
 class LockHolder final {
 public:
-    LockHolder(const std::string& file, std::chrono::milliseconds held)
-        : thread_([this, file, held] {
+    explicit LockHolder(const std::string& file)
+        : thread_([this, file] {
               sqlite3* db = nullptr;
               sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
               sqlite3_busy_timeout(db, kWaitMs);
               taken_ = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-              std::this_thread::sleep_for(held);  // what the other program does meanwhile
+              release_.Wait();
               sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
               sqlite3_close(db);
               released_ = true;
           }) {}
+    ~LockHolder() { release_.Open(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    void Release() { release_.Open(); }
     [[nodiscard]] bool Taken() const { return taken_; }
     [[nodiscard]] bool Released() const { return released_; }
 
 private:
+    Gate release_;
     std::atomic<bool> taken_{false};
     std::atomic<bool> released_{false};
-    std::jthread thread_;
+    std::jthread thread_;  // last: it uses the gate
 };
 
 QString Cell(const DownloadListModel& model, int row, int column) {
@@ -82,17 +117,24 @@ TEST(DownloadPageResponsiveTest, AnswersWhileAnotherProgramHoldsTheListAndAPause
     QTemporaryDir folder;
     const std::string here = folder.path().toStdString();
     const std::string file = here + "/downloads.db";
-    // 64 MiB at about 1.6 MB/s: it runs for the whole test.
+    // 64 MiB whose first 256 KiB come at once and the rest once the test is over: the download
+    // runs for the whole test.
+    constexpr size_t kHead = 256 * 1024;
+    Gate rest;
     test::LoopbackServer server;
     const std::string bytes(16 * 1024, 'x');
-    server.Routes().Get("/song.mp3", [&bytes](const httplib::Request&, httplib::Response& reply) {
+    server.Routes().Get("/song.mp3", [&](const httplib::Request&, httplib::Response& reply) {
         reply.set_content_provider(
-            64 << 20, "audio/mpeg", [&bytes](size_t, size_t length, httplib::DataSink& sink) {
-                std::this_thread::sleep_for(10ms);
+            64 << 20, "audio/mpeg", [&](size_t offset, size_t length, httplib::DataSink& sink) {
+                if (offset >= kHead) rest.Wait();
                 return sink.write(bytes.data(), std::min(length, bytes.size()));
             });
     });
     server.Start();
+    const struct OpenAtTheEnd {  // before the server stops: its replies wait at the gate
+        Gate& gate;
+        ~OpenAtTheEnd() { gate.Open(); }
+    } openAtTheEnd{rest};
     auto store = DownloadStore::Open(file).store;
     DownloadQueue queue(*store, 1);
     DownloadsPage page(queue);
@@ -106,18 +148,24 @@ TEST(DownloadPageResponsiveTest, AnswersWhileAnotherProgramHoldsTheListAndAPause
     const int64_t id = queue.Add(entry);
     ASSERT_GT(id, 0);
     const DownloadListModel& model = *page.model;
-    // Running, with its speed: the queue's figures reach the page.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !Cell(model, 0, DownloadListModel::kSpeed).isEmpty(); }, kWaitMs));
+    // Running, with its size: the queue's figures reach the page.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Cell(model, 0, DownloadListModel::kSize).isEmpty(); },
+                                kWaitMs));
     ASSERT_EQ(Cell(model, 0, DownloadListModel::kState), "下载中");
 
     const Pulse pulse;
-    const LockHolder lock(file, kLockHeld);
+    LockHolder lock(file);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lock.Taken(); }, kWaitMs));
     emit page.list->customContextMenuRequested(page.list->visualRect(model.index(0, 0)).center());
     page.menu->hide();
     ASSERT_TRUE(page.pause->isEnabled());
     page.pause->trigger();
+    // The window goes on answering while the pause waits for the lock.
+    const int before = pulse.Beats();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pulse.Beats() - before >= kBeatsWhileLocked; }, kWaitMs));
+    EXPECT_EQ(Cell(model, 0, DownloadListModel::kState), "下载中") << "paused through the lock";
+    lock.Release();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return lock.Released() && Cell(model, 0, DownloadListModel::kState) == "已暂停"; },
         kWaitMs));
@@ -127,8 +175,8 @@ TEST(DownloadPageResponsiveTest, AnswersWhileAnotherProgramHoldsTheListAndAPause
     EXPECT_EQ(store->Find(id)->state, DownloadState::Paused);
 }
 
-// Another program keeps changing a list of 10,000 entries: one goes, one comes and a hundred
-// change state, twenty times a second.
+// Another program keeps changing a list of 10,000 entries as fast as it can: one goes, one
+// comes and a hundred change state, round after round, until the page has shown five new lists.
 TEST(DownloadPageResponsiveTest, AnswersWhileTenThousandEntriesChange) {
     constexpr int kEntries = 10'000;
     constexpr int kChanged = 100;
@@ -163,7 +211,6 @@ TEST(DownloadPageResponsiveTest, AnswersWhileTenThousandEntriesChange) {
                 changed.state = round % 2 ? DownloadState::Paused : DownloadState::Failed;
                 (void)other->Update(changed);
             }
-            std::this_thread::sleep_for(50ms);  // the other program's pace
         }
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return lists >= 5; }, kWaitMs)) << lists;

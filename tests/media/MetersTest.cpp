@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "media/AudioSamples.h"
+#include "media/BandwidthMeter.h"
 #include "media/DecodePass.h"
 #include "media/FfmpegHandles.h"
 #include "media/LoudnessMeter.h"
-#include "media/SpectrumMeter.h"
 #include "media/TruePeak.h"
 #include "tests/media/MediaTools.h"
 
@@ -101,7 +101,7 @@ Measured Measure(const fs::path& file) {
     AudioFile audio = OpenAudio(file);
     const AVCodecParameters& codec = audio.Codec();
     LoudnessMeter loudness(codec.ch_layout.nb_channels, codec.sample_rate);
-    SpectrumMeter spectrum(codec.sample_rate);
+    BandwidthMeter spectrum(codec.sample_rate);
     int refused = 0;
     audio.Decode([&](const AVFrame& frame) {
         refused += loudness.Add(frame) ? 0 : 1;
@@ -325,7 +325,7 @@ TEST(LoudnessMeterTest, RefusesWhatItCannotMeasure) {
          false},
     };
     LoudnessMeter meter(2, 48000);
-    SpectrumMeter spectrum(48000);
+    BandwidthMeter spectrum(48000);
     for (int64_t first = 0; first < 48000 * 2; first += 1000)
         ASSERT_TRUE(meter.Add(*MakeFrame(AV_SAMPLE_FMT_FLT, 2, 1000, first, TwoTones)));
     const Loudness before = meter.Result().value_or(Loudness{});
@@ -357,8 +357,8 @@ TEST(LoudnessMeterTest, NonFiniteSamplesDoNotPoisonTheResult) {
     EXPECT_TRUE(std::isfinite(result->truePeak));
 }
 
-// Encodes measured with libmp3lame and FFmpeg's AAC encoder (see SpectrumMeter.cpp).
-TEST(SpectrumMeterTest, TellsTranscodesFromGenuineWideBandFiles) {
+// Encodes measured with libmp3lame and FFmpeg's AAC encoder (see BandwidthMeter.cpp).
+TEST(BandwidthMeterTest, TellsTranscodesFromGenuineWideBandFiles) {
     struct Case {
         fs::path file;
         double lowestHz;
@@ -389,10 +389,10 @@ TEST(SpectrumMeterTest, TellsTranscodesFromGenuineWideBandFiles) {
     }
 }
 
-TEST(SpectrumMeterTest, JudgesOnlyLossyWideBandBitRates) {
+TEST(BandwidthMeterTest, JudgesOnlyLossyWideBandBitRates) {
     AudioFile audio =
         OpenAudio(Encoded("pink-128-320.mp3", Pink128(), "-c:a libmp3lame -b:a 320k"));
-    SpectrumMeter meter(audio.Codec().sample_rate);
+    BandwidthMeter meter(audio.Codec().sample_rate);
     audio.Decode([&meter](const AVFrame& frame) { meter.Add(frame); });
     struct Case {
         int64_t bitRate;

@@ -1,4 +1,4 @@
-#include "media/SpectrumMeter.h"
+#include "media/BandwidthMeter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -114,11 +114,11 @@ bool IsLossy(const std::string& codec) {
 
 }  // namespace
 
-void SpectrumMeter::FreeTx::operator()(AVTXContext* context) const {
+void BandwidthMeter::FreeTx::operator()(AVTXContext* context) const {
     av_tx_uninit(&context);
 }
 
-SpectrumMeter::SpectrumMeter(int32_t sampleRate) : sampleRate_(sampleRate) {
+BandwidthMeter::BandwidthMeter(int32_t sampleRate) : sampleRate_(sampleRate) {
     if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate) return;
     AVTXContext* context = nullptr;
     const float scale = 1.0F;
@@ -135,9 +135,9 @@ SpectrumMeter::SpectrumMeter(int32_t sampleRate) : sampleRate_(sampleRate) {
     power_.assign(kWindow / 2 + 1, 0.0);
 }
 
-SpectrumMeter::~SpectrumMeter() = default;
+BandwidthMeter::~BandwidthMeter() = default;
 
-void SpectrumMeter::Add(const AVFrame& frame) {
+void BandwidthMeter::Add(const AVFrame& frame) {
     if (!tx_ || (frame.sample_rate != 0 && frame.sample_rate != sampleRate_)) return;
     if (!InterleavedSamples(frame, samples_)) return;
     const int32_t channels = FrameChannels(frame);
@@ -157,7 +157,7 @@ void SpectrumMeter::Add(const AVFrame& frame) {
     }
 }
 
-void SpectrumMeter::Analyse() {
+void BandwidthMeter::Analyse() {
     for (int32_t i = 0; i < kWindow; ++i) window_[i] *= hann_[i];
     transform_(tx_.get(), spectrum_.data(), window_.data(), sizeof(float));
     for (size_t k = 0; k < power_.size(); ++k) {
@@ -168,11 +168,11 @@ void SpectrumMeter::Analyse() {
     ++windows_;
 }
 
-double SpectrumMeter::EndHz() const {
+double BandwidthMeter::EndHz() const {
     return EndOf(power_, windows_, sampleRate_).hz;
 }
 
-bool SpectrumMeter::LikelyTranscoded(int64_t bitRate, const std::string& codec) const {
+bool BandwidthMeter::LikelyTranscoded(int64_t bitRate, const std::string& codec) const {
     if (bitRate < kWideBandBitRate || !IsLossy(codec)) return false;
     const SpectrumEnd end = EndOf(power_, windows_, sampleRate_);
     return end.abrupt && end.hz > 0 && end.hz < kNarrowEndHz;

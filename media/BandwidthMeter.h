@@ -17,13 +17,13 @@ namespace tunelark {
 // Cheap: one Hann-windowed transform (FFmpeg's own RDFT) of a mono mix in every few windows of
 // samples, their powers averaged over the file. The mono mix averages the channels (a file whose
 // channels cancel out would read as quiet; none that is sold does). One thread at a time.
-class SpectrumMeter final {
+class BandwidthMeter final {
 public:
     // A meter that ignores every frame when `sampleRate` is not a sane audio rate.
-    explicit SpectrumMeter(int32_t sampleRate);
-    ~SpectrumMeter();
-    SpectrumMeter(const SpectrumMeter&) = delete;
-    SpectrumMeter& operator=(const SpectrumMeter&) = delete;
+    explicit BandwidthMeter(int32_t sampleRate);
+    ~BandwidthMeter();
+    BandwidthMeter(const BandwidthMeter&) = delete;
+    BandwidthMeter& operator=(const BandwidthMeter&) = delete;
 
     // Takes one decoded frame; frames it cannot read, or of another sample rate, are skipped.
     void Add(const AVFrame& frame);
