@@ -22,13 +22,16 @@ bool FileIsThere(const Text& target) {
     return std::filesystem::exists(HostPath(target), error);
 }
 
+}  // namespace
+
 // The catalogue names a result's file after its artist (an MV's after its quality) and the
 // keyword, so two results may share a name. A name the list holds for another result (a
 // finished download whose file is there, or one still open or failed) stays that one's: this
 // result is saved as "<name> (2).<ext>", or the next number free. A name held by the same result
 // is its own, continued or fetched again as before; a file the list does not know keeps the
 // first name's old meaning (it is replaced). Plain addresses keep the name they were given.
-Text NameOfItsOwn(const DownloadStore& store, const DownloadEntry& entry) {
+Text DownloadQueue::NameOfItsOwn(const DownloadEntry& entry) const {
+    const DownloadStore& store = store_;
     if (entry.pageLink.empty() || !HasExtension(entry.target)) return entry.target;
     constexpr int kMostNames = 100;
     for (int n = 1; n <= kMostNames; ++n) {
@@ -44,8 +47,6 @@ Text NameOfItsOwn(const DownloadStore& store, const DownloadEntry& entry) {
     }
     return entry.target;
 }
-
-}  // namespace
 
 DownloadQueue::DownloadQueue(DownloadStore& store, int32_t maxActive, DownloadHooks hooks,
                              DownloadEvents events, DownloadSettings settings)
@@ -93,7 +94,7 @@ void DownloadQueue::Record(const DownloadEntry& entry) {
 int64_t DownloadQueue::Add(DownloadEntry entry, ProgressCallback observer) {
     entry.reason.clear();
     entry.endedMs = 0;
-    entry.target = NameOfItsOwn(store_, entry);
+    entry.target = NameOfItsOwn(entry);
     const DownloadStore::Added added = store_.Add(entry, self_);
     if (added.id == 0 || added.elsewhere) return 0;
     entry.id = added.id;
@@ -111,7 +112,7 @@ int64_t DownloadQueue::Add(DownloadEntry entry, ProgressCallback observer) {
 }
 
 bool DownloadQueue::HeldElsewhere(const DownloadEntry& entry) const {
-    return store_.HeldElsewhere(NameOfItsOwn(store_, entry), self_);
+    return store_.HeldElsewhere(NameOfItsOwn(entry), self_);
 }
 
 void DownloadQueue::Enqueue(int64_t id, DownloadEntry entry, ProgressCallback observer,

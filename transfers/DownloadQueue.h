@@ -143,6 +143,9 @@ private:
         Clock::time_point sampledAt{};
         double bytesPerSecond = 0;
     };
+    // The name `entry` is saved under: its target, or a numbered one when another result holds
+    // that name.
+    [[nodiscard]] Text NameOfItsOwn(const DownloadEntry& entry) const;
     struct RunResult {
         int status = kReportFailed;  // kReportDone, kReportFailed, or stopped
         std::string reason;

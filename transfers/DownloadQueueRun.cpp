@@ -131,7 +131,16 @@ BeforeCommit DownloadQueue::CommitStepFor(int64_t id, const DownloadEntry& entry
     return [this, id, entry](const std::filesystem::path& file, std::stop_token stop) {
         CheckedFile found;
         CommitStep step = hooks_.beforeCommit(entry, file, std::move(stop), found);
-        if (!step.failure) KeepFindings(id, std::move(found));
+        if (step.failure) return step;
+        // A new name (the file's real extension) may be another result's: the same rule as the
+        // name it was added under.
+        if (!found.target.empty() && found.target != entry.target) {
+            DownloadEntry renamed = entry;
+            renamed.target = found.target;
+            found.target = NameOfItsOwn(renamed);
+            step.target = HostPath(found.target);
+        }
+        KeepFindings(id, std::move(found));
         return step;
     };
 }

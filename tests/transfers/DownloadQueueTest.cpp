@@ -158,6 +158,35 @@ TEST_F(DownloadQueueTest, ResultsNamedAlikeKeepTheirOwnFiles) {
     EXPECT_EQ(save("p5", first), first);
 }
 
+// A file given another name before it is committed (its real extension) keeps clear of the file
+// another result saved under that name, as the name it was added under does.
+TEST_F(DownloadQueueTest, ANameChangedBeforeTheCommitKeepsClearOfAnotherResultsFile) {
+    const TestServer server(body);
+    DownloadHooks hooks;
+    hooks.beforeCommit = [](const DownloadEntry& entry, const std::filesystem::path&,
+                            std::stop_token, CheckedFile& found) {
+        found.target = entry.target.substr(0, entry.target.rfind('.')) + ".M4A";
+        return CommitStep{};
+    };
+    DownloadQueue queue(*store, 1, hooks, {}, QuickSettings());
+    const auto name = [&](const char* file) { return (folder.Path() / file).string(); };
+    const auto save = [&](const char* page) {
+        DownloadEntry entry = FileEntry(server, name("A.MP3"));
+        entry.kind = DownloadKind::Song;
+        entry.pageLink = page;
+        const int64_t id = queue.Add(entry);
+        queue.WaitUntilIdle();
+        EXPECT_EQ(store->Find(id)->state, DownloadState::Done) << page;
+        return store->Find(id)->target;
+    };
+    EXPECT_EQ(save("p1"), name("A.M4A"));
+    EXPECT_EQ(save("p2"), name("A (2).M4A"));
+    EXPECT_EQ(save("p1"), name("A.M4A"));  // the same result again
+    EXPECT_TRUE(ReadFile(name("A.M4A")) == body);
+    EXPECT_TRUE(ReadFile(name("A (2).M4A")) == body);
+    EXPECT_FALSE(std::filesystem::exists(name("A.MP3")));
+}
+
 // The program closing stops what runs; the next one continues it and what waited, in order.
 TEST_F(DownloadQueueTest, WhatRanOrWaitedContinuesAtTheNextStart) {
     const auto server = SlowServer(body);
