@@ -144,10 +144,12 @@ TEST_F(CatalogCommandSetTest, SongDownloadRunsOnAWorkerIntoTheChosenFolder) {
     results_.SetCell(row, SongColumn::kAddress, server_.Base() + "/media/s.mp3");
     results_.SetSelectedRow(row);
     commands_.DownloadSong({Gbk("凉凉"), folder.string()});
+    // The row says so once the file has its name (after its check and tags).
+    ASSERT_TRUE(
+        WaitFor([&] { return results_.Cell(row, SongColumn::kStatus) == Gbk("下载完成"); }));
     const auto file = folder / "A《凉凉》.MP3";
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(file); }));
+    ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_GE(std::filesystem::file_size(file), song.size());
-    EXPECT_EQ(results_.Cell(row, SongColumn::kStatus), Gbk("下载完成"));
     downloads_.WaitUntilIdle();  // the job tidies up after its last report
     std::filesystem::remove_all(folder);
 }
