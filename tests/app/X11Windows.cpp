@@ -3,12 +3,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace tunelark::test {
 
 struct X11Windows::Connection {
+    std::string name;
     Display* display = nullptr;
 };
 
@@ -68,6 +71,7 @@ int IgnoreError(Display*, XErrorEvent*) {
 X11Windows::X11Windows(const std::string& displayName)
     : connection_(std::make_unique<Connection>()) {
     XSetErrorHandler(&IgnoreError);
+    connection_->name = displayName;
     connection_->display = XOpenDisplay(displayName.c_str());
 }
 
@@ -81,12 +85,20 @@ bool X11Windows::Connected() const {
 
 unsigned long X11Windows::WaitForWindow(const std::string& prefix,
                                         std::chrono::milliseconds limit) {
-    Display* display = connection_->display;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (display && std::chrono::steady_clock::now() < deadline) {
-        if (Window window = FindWindow(display, DefaultRootWindow(display), prefix)) return window;
+    while (std::chrono::steady_clock::now() < deadline) {
+        // A server refusing a connection for a moment (busy, a killed client's connections not
+        // yet gone) is asked again rather than taken for no window.
+        if (!connection_->display) connection_->display = XOpenDisplay(connection_->name.c_str());
+        Display* display = connection_->display;
+        if (display) {
+            if (Window window = FindWindow(display, DefaultRootWindow(display), prefix))
+                return window;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    if (!connection_->display)
+        std::fprintf(stderr, "cannot connect to %s\n", connection_->name.c_str());
     return 0;
 }
 
