@@ -11,7 +11,7 @@ namespace tunelark {
 
 // More channels than any real recording carries (22.2 has 24): a frame claiming more is hostile.
 inline constexpr int32_t kMaxAudioChannels = 64;
-// The sample rates the meters take (libebur128 takes more, but nothing outside is audio).
+// The sample rates the meters take (more or fewer are not audio anything plays).
 inline constexpr int32_t kMinSampleRate = 8000;
 inline constexpr int32_t kMaxSampleRate = 384000;
 // More samples (all channels together) than one decoded frame ever holds; a frame claiming more

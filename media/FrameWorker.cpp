@@ -24,8 +24,9 @@ void FrameWorker::Add(const AVFrame& frame) {
     }
     std::unique_lock lock(mutex_);
     if (queue_.size() >= kMostQueued) {
-        // A full queue waits until half of it is free rather than for each frame taken.
-        changed_.wait(lock, [this] { return queue_.size() <= kMostQueued / 2 || closed_; });
+        producerWaiting_ = true;
+        changed_.wait(lock, [this] { return queue_.size() < kMostQueued || closed_; });
+        producerWaiting_ = false;
     }
     if (closed_) {
         lock.unlock();
@@ -33,9 +34,7 @@ void FrameWorker::Add(const AVFrame& frame) {
         return;
     }
     queue_.push_back(std::move(copy));
-    // Only a consumer that ran dry waits for a frame. Waking each side only when there is a
-    // batch for it keeps the two threads from trading a wake-up per frame.
-    if (queue_.size() == 1) changed_.notify_all();
+    if (queue_.size() == kBatch) changed_.notify_all();
 }
 
 void FrameWorker::Finish() {
@@ -48,20 +47,20 @@ void FrameWorker::Finish() {
 }
 
 void FrameWorker::Run() {
+    std::deque<ffmpeg::Frame> batch;
     for (;;) {
-        ffmpeg::Frame frame;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !queue_.empty() || closed_; });
-            if (queue_.empty() || dropping_) {
+            changed_.wait(lock, [this] { return queue_.size() >= kBatch || closed_; });
+            if (dropping_ || queue_.empty()) {
                 queue_.clear();
-                return;
+                return;  // closed: nothing more will come
             }
-            frame = std::move(queue_.front());
-            queue_.pop_front();
-            if (queue_.size() == kMostQueued / 2) changed_.notify_all();
+            batch.swap(queue_);
+            if (producerWaiting_) changed_.notify_all();
         }
-        consume_(*frame);
+        for (const ffmpeg::Frame& frame : batch) consume_(*frame);
+        batch.clear();
     }
 }
 

@@ -27,7 +27,10 @@ public:
     void Finish();
 
 private:
-    static constexpr size_t kMostQueued = 32;
+    // The consumer is woken for a batch, not for each frame: on two cores a wake-up per frame
+    // cost more than the measurement it handed over.
+    static constexpr size_t kBatch = 16;
+    static constexpr size_t kMostQueued = 64;
     void Run();
 
     std::function<void(const AVFrame&)> consume_;
@@ -36,6 +39,7 @@ private:
     std::deque<ffmpeg::Frame> queue_;
     bool closed_ = false;
     bool dropping_ = false;
+    bool producerWaiting_ = false;
     std::thread thread_;  // last: it starts once everything it uses exists
 };
 

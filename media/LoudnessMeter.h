@@ -1,30 +1,27 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
+#include "media/GatedLoudness.h"
 #include "media/MediaCheck.h"
 #include "media/TruePeak.h"
 
 extern "C" {
-#include <ebur128.h>
 #include <libavutil/frame.h>
 }
 
 namespace tunelark {
 
-// EBU R128 integrated loudness (libebur128) and true peak (TruePeak) of decoded audio, fed frame
-// by frame.
-// Channels are weighted by their place in FFmpeg's native order (L, R, C, LFE, surrounds), which
-// is libebur128's own: the LFE of a 5.1 stream is left out, as the standard asks.
+// EBU R128 integrated loudness (GatedLoudness) and true peak (TruePeak) of decoded audio, fed
+// frame by frame. Channels are weighted by their place in FFmpeg's native order (L, R, C, LFE,
+// surrounds): the LFE of a 5.1 stream is left out, as the standard asks.
 class LoudnessMeter final {
 public:
     // A meter that refuses every frame when `channels` is not 1..kMaxAudioChannels or
     // `sampleRate` is outside kMinSampleRate..kMaxSampleRate (media/AudioSamples.h).
     LoudnessMeter(int32_t channels, int32_t sampleRate);
-    ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
 
@@ -39,12 +36,10 @@ public:
     [[nodiscard]] std::optional<Loudness> Result() const;
 
 private:
-    struct Free {
-        void operator()(ebur128_state* state) const;
-    };
-    std::unique_ptr<ebur128_state, Free> state_;
+    bool valid_ = false;  // the channels and rate are ones the meters take
     int32_t channels_ = 0;
     int32_t sampleRate_ = 0;
+    GatedLoudness gated_;
     TruePeak truePeak_;
     std::vector<float> samples_;  // the frame being measured, interleaved; kept to reuse its memory
 };

@@ -7,6 +7,15 @@
 namespace tunelark {
 namespace {
 
+// Where the processor has them, the hot loops below are also built for AVX2 with FMA, chosen
+// when the program loads: eight lanes and a fused multiply-add make the oversampling several
+// times cheaper than the baseline's four lanes.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TUNELARK_WIDE_LOOP __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define TUNELARK_WIDE_LOOP
+#endif
+
 constexpr size_t kTaps = 49;
 
 int32_t FactorFor(int32_t sampleRate) {
@@ -27,6 +36,7 @@ double Coefficient(size_t j, int32_t factor) {
 
 // The largest magnitude among `values`, or `peak` if larger: kept in lanes, which the compiler
 // vectorises (one running maximum it does not).
+TUNELARK_WIDE_LOOP
 float LargestMagnitude(const float* values, size_t count, float peak) {
     constexpr size_t kLanes = 8;
     float lanes[kLanes] = {};
@@ -40,6 +50,17 @@ float LargestMagnitude(const float* values, size_t count, float peak) {
     for (; n < count; ++n) peak = std::max(peak, std::fabs(values[n]));
     for (const float lane : lanes) peak = std::max(peak, lane);
     return peak;
+}
+
+// One output phase over a block: sums[n] = sum over k of taps[k] * line[n - k].
+TUNELARK_WIDE_LOOP
+void Phase(const float* taps, size_t count, const float* line, float* sums, size_t frames) {
+    std::fill(sums, sums + frames, 0.0F);
+    for (size_t k = 0; k < count; ++k) {
+        const float tap = taps[k];
+        const float* from = line - k;
+        for (size_t n = 0; n < frames; ++n) sums[n] += tap * from[n];
+    }
 }
 
 }  // namespace
@@ -71,13 +92,7 @@ void TruePeak::Add(const float* samples, size_t frames) {
         peak_ = LargestMagnitude(line.data() + history, frames, peak_);
         if (factor_ > 1) {
             for (size_t p = 0; p < static_cast<size_t>(factor_); ++p) {
-                const float* taps = &phases_[p * taps_];
-                std::fill(sums_.begin(), sums_.end(), 0.0F);
-                for (size_t k = 0; k < taps_; ++k) {
-                    const float tap = taps[k];
-                    const float* from = line.data() + history - k;
-                    for (size_t n = 0; n < frames; ++n) sums_[n] += tap * from[n];
-                }
+                Phase(&phases_[p * taps_], taps_, line.data() + history, sums_.data(), frames);
                 peak_ = LargestMagnitude(sums_.data(), frames, peak_);
             }
         }

@@ -18,6 +18,7 @@
 #include "media/BandwidthMeter.h"
 #include "media/DecodePass.h"
 #include "media/FfmpegHandles.h"
+#include "media/GatedLoudness.h"
 #include "media/LoudnessMeter.h"
 #include "media/TruePeak.h"
 #include "tests/media/MediaTools.h"
@@ -155,6 +156,15 @@ TEST(LoudnessMeterTest, AgreesWithFfmpegAndLoudgain) {
     EXPECT_NEAR(sine.loudness->truePeak, 0.1, 0.001);
 }
 
+// Hands interleaved `samples` of `channels` channels to `take` in blocks of uneven length (1 to
+// 4093 frames), as a decoder's frames and their remainders would come.
+void InUnevenBlocks(const std::vector<float>& samples, size_t channels,
+                    const std::function<void(const float*, size_t)>& take) {
+    const size_t frames = samples.size() / channels;
+    for (size_t at = 0, block = 1; at < frames; at += block, block = block * 7 % 4093 + 1)
+        take(&samples[at * channels], std::min(block, frames - at));
+}
+
 // Our true peak against libebur128's own at each oversampling (4x, 2x, none), on a tone a
 // quarter of the rate whose samples all fall 3 dB below its crests, under noise, in blocks
 // of uneven length.
@@ -177,11 +187,10 @@ TEST(TruePeakTest, AgreesWithLibebur128) {
         ebur128_state* theirs =
             ebur128_init(kChannels, static_cast<unsigned long>(rate), EBUR128_MODE_TRUE_PEAK);
         ASSERT_NE(theirs, nullptr);
-        for (size_t at = 0, block = 1; at < frames; at += block, block = block * 7 % 4093 + 1) {
-            const size_t count = std::min(block, frames - at);
-            ours.Add(&samples[at * kChannels], count);
-            ebur128_add_frames_float(theirs, &samples[at * kChannels], count);
-        }
+        InUnevenBlocks(samples, kChannels, [&](const float* block, size_t count) {
+            ours.Add(block, count);
+            ebur128_add_frames_float(theirs, block, count);
+        });
         double peak = 0;
         for (unsigned c = 0; c < kChannels; ++c) {
             double channel = 0;
@@ -195,6 +204,55 @@ TEST(TruePeakTest, AgreesWithLibebur128) {
             EXPECT_GT(Db(ours.Peak()), -7) << rate;
         }
     }
+}
+
+// Our gated loudness against libebur128's at the rates and channel counts that weight channels
+// differently (mono, stereo, quad, 5.0, 5.1 with its LFE left out, 7.1 with its sides left out),
+// on noise whose channels differ in level, with a quiet stretch the relative gate drops and a
+// silence the absolute gate drops, fed in blocks of uneven length.
+TEST(GatedLoudnessTest, AgreesWithLibebur128) {
+    for (const int32_t rate : {8000, 44100, 48000, 96000}) {
+        for (const int32_t channels : {1, 2, 4, 5, 6, 8}) {
+            const auto width = static_cast<size_t>(channels);
+            const size_t frames = static_cast<size_t>(rate) * 6;
+            std::vector<float> samples(frames * width);
+            uint32_t noise = 7;
+            for (size_t n = 0; n < frames; ++n) {
+                const size_t second = n / static_cast<size_t>(rate);
+                const double level = second == 2 ? 0.005 : second == 4 ? 0.0 : 0.3;
+                for (size_t c = 0; c < width; ++c) {
+                    noise = noise * 1664525u + 1013904223u;
+                    const double tone = std::sin(2 * std::numbers::pi * 60 * (1 + c) *
+                                                 static_cast<double>(n) / rate);
+                    samples[n * width + c] = static_cast<float>(
+                        level / (1 + c) * (0.5 * tone + (noise / 4294967296.0 - 0.5)));
+                }
+            }
+            GatedLoudness ours(channels, rate);
+            ebur128_state* theirs = ebur128_init(static_cast<unsigned>(channels),
+                                                 static_cast<unsigned long>(rate), EBUR128_MODE_I);
+            ASSERT_NE(theirs, nullptr);
+            InUnevenBlocks(samples, width, [&](const float* block, size_t count) {
+                ours.Add(block, count);
+                ebur128_add_frames_float(theirs, block, count);
+            });
+            double lufs = 0;
+            ASSERT_EQ(ebur128_loudness_global(theirs, &lufs), EBUR128_SUCCESS);
+            ebur128_destroy(&theirs);
+            const std::optional<double> measured = ours.IntegratedLufs();
+            ASSERT_TRUE(measured) << rate << " Hz, " << channels << " channels";
+            EXPECT_NEAR(*measured, lufs, 0.01) << rate << " Hz, " << channels << " channels";
+        }
+    }
+    // Under 0.4 s, or only silence, nothing passes the gates.
+    GatedLoudness shortOne(2, 48000);
+    const std::vector<float> loud(2 * 19000, 0.5F);
+    shortOne.Add(loud.data(), 19000);
+    EXPECT_FALSE(shortOne.IntegratedLufs());
+    GatedLoudness silent(2, 48000);
+    const std::vector<float> zeros(2 * 48000, 0.0F);
+    silent.Add(zeros.data(), 48000);
+    EXPECT_FALSE(silent.IntegratedLufs());
 }
 
 TEST(LoudnessMeterTest, GainsFollowTheLevel) {
