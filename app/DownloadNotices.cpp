@@ -16,7 +16,7 @@ constexpr const char* kOpenFolder = "open-folder";
 // Downloads ending this close together share a notice.
 constexpr int kGatherMs = 250;
 constexpr int kMinimumGapMs = 1000;
-constexpr int kAnswerMs = 5000;
+constexpr int kNoticeAnswerMs = 5000;
 constexpr std::size_t kNamesShown = 5;
 
 // A name from the network is shown as text, never read as the service's markup.
@@ -82,7 +82,7 @@ void DownloadNotices::Notify(const QString& summary, const QString& body, const 
     call << QStringLiteral("Tunelark") << 0u << QStringLiteral("org.tunelark.Tunelark") << summary
          << body << QStringList{kOpenFolder, QStringLiteral("打开所在文件夹")}
          << QVariantMap{{"desktop-entry", QStringLiteral("org.tunelark.Tunelark")}} << -1;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kAnswerMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kNoticeAnswerMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, shown](QDBusPendingCallWatcher* answered) {
                 const QDBusPendingReply<uint> reply = *answered;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kInstanceName = "org.tunelark.Tunelark";
 // Far more than a running window needs to answer; a second start never waits longer.
-constexpr int kAnswerMs = 700;
+constexpr int kInstanceAnswerMs = 700;
 
 // Asks the instance that owns the name to show its window. Nothing when nobody owns it (it
 // has just ended); otherwise whether it answered.
@@ -17,7 +17,7 @@ std::optional<bool> AskToActivate(QDBusConnection& bus) {
     QDBusMessage call = QDBusMessage::createMethodCall(kInstanceName, kApplicationPath,
                                                        "org.freedesktop.Application", "Activate");
     call << QVariantMap{};
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kAnswerMs);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kInstanceAnswerMs);
     if (reply.type() == QDBusMessage::ReplyMessage) return true;
     const QString error = reply.errorName();
     if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||

@@ -1,22 +1,8 @@
 #include "download/DownloadReplyHeaders.h"
 
-#include <charconv>
-
 #include "text/AsciiText.h"
 
 namespace tunelark {
-namespace {
-
-// A whole non-negative decimal number, nothing else.
-std::optional<int64_t> Number(const std::string& text) {
-    int64_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || text.empty() || value < 0) return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 std::optional<ContentRange> ParseContentRange(const std::string& value) {
     const std::string text = TrimAsciiBlanks(value);
@@ -26,10 +12,10 @@ std::optional<ContentRange> ParseContentRange(const std::string& value) {
     if (dash == std::string::npos || slash == std::string::npos || slash < dash) {
         return std::nullopt;
     }
-    auto first = Number(TrimAsciiBlanks(text.substr(6, dash - 6)));
-    auto last = Number(text.substr(dash + 1, slash - dash - 1));
+    auto first = DecimalNumber(TrimAsciiBlanks(text.substr(6, dash - 6)));
+    auto last = DecimalNumber(text.substr(dash + 1, slash - dash - 1));
     const std::string totalText = text.substr(slash + 1);
-    auto total = totalText == "*" ? std::optional<int64_t>(-1) : Number(totalText);
+    auto total = totalText == "*" ? std::optional<int64_t>(-1) : DecimalNumber(totalText);
     if (!first || !last || !total || *last < *first) return std::nullopt;
     return ContentRange{*first, *last, *total};
 }
@@ -62,7 +48,7 @@ void DownloadReplyHeaders::Take(const ReplyLine& read) {
     const std::string name = AsciiLower(read.name);
     const std::string value(read.value);
     if (name == "content-length") {
-        contentLength_ = Number(value).value_or(-1);
+        contentLength_ = DecimalNumber(value).value_or(-1);
     } else if (name == "content-range") {
         contentRange_ = value;
     } else if (name == "content-encoding") {

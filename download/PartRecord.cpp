@@ -10,6 +10,8 @@
 #include <iterator>
 #include <map>
 
+#include "text/AsciiText.h"
+
 namespace tunelark {
 namespace {
 
@@ -39,20 +41,13 @@ void AddField(std::string& text, std::string_view name, std::string_view value) 
     text.append(value).append("\n");
 }
 
-std::optional<int64_t> Number(std::string_view text) {
-    int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
-    return value;
-}
-
 // Splits "name length:value\n" fields off the body; false when one is not well formed.
 bool ReadFields(std::string_view body, std::map<std::string, std::string>& fields) {
     while (!body.empty()) {
         const size_t space = body.find(' ');
         const size_t colon = body.find(':');
         if (space == body.npos || colon == body.npos || colon < space) return false;
-        const auto length = Number(body.substr(space + 1, colon - space - 1));
+        const auto length = DecimalNumber(body.substr(space + 1, colon - space - 1));
         if (!length || body.size() - colon - 1 < static_cast<size_t>(*length) + 1) return false;
         const size_t end = colon + 1 + static_cast<size_t>(*length);
         if (body[end] != '\n') return false;
@@ -110,8 +105,8 @@ OrFailure<PartRecord> ParseRecord(std::string_view text) {
     record.address = fields["address"];
     record.target = fields["target"];
     record.validators = {fields["etag"], fields["last-modified"]};
-    const auto total = Number(fields["length"]);
-    const auto partSize = Number(fields["part-size"]);
+    const auto total = DecimalNumber(fields["length"]);
+    const auto partSize = DecimalNumber(fields["part-size"]);
     if (!total || !partSize || *total <= 0 || *partSize <= 0) return Damaged("length");
     record.total = *total;
     record.partSize = *partSize;

@@ -8,8 +8,6 @@
 namespace tunelark {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-
 struct DefaultLine {
     std::string_view test;  // looked for anywhere in the caller's text
     bool ignoreCase;

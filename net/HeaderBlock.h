@@ -2,11 +2,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/Text.h"
 
 namespace tunelark {
+
+// What ends each line of a header block.
+inline constexpr std::string_view kLineEnd = "\r\n";
 
 // The request header block: the caller's lines (followed by CR LF when there are any), then
 // each default line whose test finds nothing of its kind in the caller's text. The Cookie line

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "net/CurlBase.h"
+#include "net/HeaderBlock.h"
 #include "text/GbkCharacters.h"
 #include "text/GbkSearch.h"
 #include "text/GbkSpaces.h"
@@ -12,7 +13,6 @@
 namespace tunelark {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kSetCookie = "Set-Cookie";
 constexpr std::string_view kLocation = "Location: ";
 constexpr std::size_t kProtocolFieldLength = 9;  // "HTTP/1.1 "

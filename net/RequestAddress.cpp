@@ -1,8 +1,8 @@
 #include "net/RequestAddress.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "text/AsciiText.h"
 #include "text/CodePage.h"
 #include "text/GbkCharacters.h"
 
@@ -48,13 +48,9 @@ bool IsValidHost(std::string_view host) {
 // "" means the scheme's default.
 std::optional<int> ParsePort(std::string_view text, int defaultPort) {
     if (text.empty()) return defaultPort;
-    int port = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (error != std::errc() || end != text.data() + text.size() || port < 1 ||
-        port > kHighestPort) {
-        return std::nullopt;
-    }
-    return port;
+    const std::optional<int64_t> port = DecimalNumber(text, 1, kHighestPort);
+    if (!port) return std::nullopt;
+    return static_cast<int>(*port);
 }
 
 // Host and port out of "[user@]host[:port]".

@@ -3,7 +3,6 @@
 #include <errno.h>
 
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -103,14 +102,9 @@ std::optional<std::string> ProxyAddress(const std::string& value) {
             return std::nullopt;
         }
     }
-    const std::string port = rest.substr(colon + 1);
-    int number = 0;
-    const auto [stop, error] = std::from_chars(port.data(), port.data() + port.size(), number);
-    if (port.empty() || error != std::errc() || stop != port.data() + port.size() || number < 1 ||
-        number > 65535) {
-        return std::nullopt;
-    }
-    return scheme + "://" + host + ":" + std::to_string(number);
+    const std::optional<int64_t> port = DecimalNumber(rest.substr(colon + 1), 1, 65535);
+    if (!port) return std::nullopt;
+    return scheme + "://" + host + ":" + std::to_string(*port);
 }
 
 // An absolute folder, "~" and "~/..." taken from $HOME; nullopt for anything else.
@@ -122,14 +116,9 @@ std::optional<std::string> Folder(const std::string& value, const EnvironmentLoo
 }
 
 std::optional<std::string> Count(const std::string& value) {
-    int number = 0;
-    const char* end = value.data() + value.size();
-    const auto [stop, error] = std::from_chars(value.data(), end, number);
-    if (value.empty() || error != std::errc() || stop != end || number < 1 ||
-        number > kMaxActiveLimit) {
-        return std::nullopt;
-    }
-    return std::to_string(number);
+    const std::optional<int64_t> number = DecimalNumber(value, 1, kMaxActiveLimit);
+    if (!number) return std::nullopt;
+    return std::to_string(*number);
 }
 
 std::optional<std::string> Switch(const std::string& value) {

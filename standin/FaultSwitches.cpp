@@ -1,21 +1,14 @@
 #include "standin/FaultSwitches.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
+
+#include "text/AsciiText.h"
 
 namespace tunelark::standin {
 namespace {
 
 constexpr int64_t kLongestStallMs = 10 * 60 * 1000;
-
-std::optional<int64_t> Number(std::string_view text, int64_t lowest, int64_t highest) {
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (value < lowest || value > highest) return std::nullopt;
-    return value;
-}
 
 bool IsOn(std::string_view text) {
     return text == "1" || text == "true" || text == "yes";
@@ -30,31 +23,31 @@ std::optional<WrongBody> BodyNamed(std::string_view name) {
 }
 
 std::optional<int> Percent(std::string_view text, int highest) {
-    const std::optional<int64_t> percent = Number(text, 1, highest);
+    const std::optional<int64_t> percent = DecimalNumber(text, 1, highest);
     if (!percent) return std::nullopt;
     return static_cast<int>(*percent);
 }
 
 void Read(FaultSwitches& faults, std::string_view name, const std::string& value) {
     constexpr int64_t kMax = INT64_MAX / 2;
-    if (name == "stall") faults.stallMs = Number(value, 0, kLongestStallMs);
+    if (name == "stall") faults.stallMs = DecimalNumber(value, 0, kLongestStallMs);
     if (name == "status") {
-        if (auto status = Number(value, 100, 599)) faults.status = static_cast<int>(*status);
+        if (auto status = DecimalNumber(value, 100, 599)) faults.status = static_cast<int>(*status);
     }
     if (name == "redirect") {
         if (value == "loop") {
             faults.redirects = -1;
-        } else if (auto count = Number(value, 0, 1000)) {
+        } else if (auto count = DecimalNumber(value, 0, 1000)) {
             faults.redirects = static_cast<int>(*count);
         }
     }
     if (name == "setcookie" && !value.empty()) faults.cookies.push_back(value);
     if (name == "charset" && !value.empty()) faults.charset = value;
-    if (name == "drop") faults.dropAfter = Number(value, 0, kMax);
-    if (name == "overlength") faults.overLength = Number(value, 1, kMax);
+    if (name == "drop") faults.dropAfter = DecimalNumber(value, 0, kMax);
+    if (name == "overlength") faults.overLength = DecimalNumber(value, 1, kMax);
     if (name == "norange") faults.ignoreRange = IsOn(value);
     if (name == "nolength") faults.noLength = IsOn(value);
-    if (name == "rate") faults.rate = Number(value, 1, kMax);
+    if (name == "rate") faults.rate = DecimalNumber(value, 1, kMax);
     if (name == "body") faults.body = BodyNamed(value);
     if (name == "cut") faults.cutPercent = Percent(value, 99);
     if (name == "damage") faults.damagePercent = Percent(value, 90);
@@ -102,7 +95,7 @@ std::string WithOneRedirectLess(const std::string& target) {
         const std::size_t end = std::min(rest.find('&'), rest.size());
         std::string part(rest.substr(0, end));
         if (part.starts_with("redirect=") && part != "redirect=loop") {
-            const auto count = Number(std::string_view(part).substr(9), 1, 1000);
+            const auto count = DecimalNumber(std::string_view(part).substr(9), 1, 1000);
             part = "redirect=" + std::to_string(count ? *count - 1 : 0);
         }
         result += separator + part;

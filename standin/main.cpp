@@ -2,7 +2,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "standin/StandInServer.h"
+#include "text/AsciiText.h"
 
 namespace {
 
@@ -30,15 +30,6 @@ struct CommandLine {
     bool prepareMedia = false;
 };
 
-std::optional<int> Port(std::string_view text) {
-    int port = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (error != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535) {
-        return std::nullopt;
-    }
-    return port;
-}
-
 std::optional<CommandLine> Parse(int argc, char** argv) {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
@@ -49,9 +40,9 @@ std::optional<CommandLine> Parse(int argc, char** argv) {
         } else if (argument == "--prepare-media") {
             line.prepareMedia = true;
         } else if (argument == "--port" && hasValue) {
-            const auto port = Port(argv[++i]);
+            const auto port = tunelark::DecimalNumber(argv[++i], 0, 65535);
             if (!port) return std::nullopt;
-            line.options.port = *port;
+            line.options.port = static_cast<int>(*port);
         } else if (argument == "--host" && hasValue) {
             line.options.host = argv[++i];
         } else if (argument == "--media-dir" && hasValue) {

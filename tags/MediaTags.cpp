@@ -20,10 +20,6 @@ TagLib::String Unicode(const Text& text) {
     return TagLib::String(GbkToUtf8(text), TagLib::String::UTF8);
 }
 
-TagResult Untouched(std::string why) {
-    return {TagOutcome::Untouched, std::move(why)};
-}
-
 // A copy of the file beside it, for TagLib to work on: TagLib moves a file's bytes in place
 // while it writes, so a full disk or a size limit half way would leave neither the old file
 // nor the new one. The copy goes when this does.

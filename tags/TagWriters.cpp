@@ -70,10 +70,6 @@ std::string Describe(const Fill& fill) {
     return text;
 }
 
-TagResult Untouched(std::string why) {
-    return {TagOutcome::Untouched, std::move(why)};
-}
-
 TagResult Saved(bool saved, bool checked, const Fill& fill) {
     if (!saved) return {TagOutcome::Failed, "the tags could not be saved"};
     if (!checked) return {TagOutcome::Failed, "the file did not read back as written"};

@@ -22,6 +22,11 @@ struct UnicodeTags {
 // it or it already holds both texts and exactly our gain, writes what is missing (and the gain
 // in place of any older one), then reopens it to check that the file still reads as before
 // with all of it in place.
+// A file left as it was, and why.
+[[nodiscard]] inline TagResult Untouched(std::string why) {
+    return {TagOutcome::Untouched, std::move(why)};
+}
+
 [[nodiscard]] TagResult WriteMp3Tags(const std::filesystem::path& file, int64_t audioStart,
                                      const UnicodeTags& ours);
 [[nodiscard]] TagResult WriteMp4Tags(const std::filesystem::path& file, const UnicodeTags& ours);

@@ -1,5 +1,7 @@
 #include "text/AsciiText.h"
 
+#include <charconv>
+
 #include "text/GbkCharacters.h"
 
 namespace tunelark {
@@ -15,6 +17,15 @@ std::string AsciiLower(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) c = FoldAscii(c);
     return lower;
+}
+
+std::optional<int64_t> DecimalNumber(std::string_view text, int64_t lowest, int64_t highest) {
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    if (value < lowest || value > highest) return std::nullopt;
+    return value;
 }
 
 }  // namespace tunelark

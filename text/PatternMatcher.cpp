@@ -1,6 +1,5 @@
 #include "text/PatternMatcher.h"
 
-#include <array>
 #include <limits>
 #include <string>
 #include <utility>
@@ -31,11 +30,6 @@ struct PatternMatcher::State {
 };
 
 namespace {
-
-Text WithQuotes(const Text& pattern) {
-    const std::array<Replacement, 1> quote{{{kQuoteMarker, "\""}}};
-    return ReplaceMany(pattern, std::nullopt, 1, true, quote);
-}
 
 int32_t ToInt32(std::size_t count) {
     return count > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()

@@ -13,10 +13,6 @@ std::size_t OffsetOf(int position) {
     return position < 1 ? 0 : static_cast<std::size_t>(position - 1);
 }
 
-Text WithQuotes(const Text& marker) {
-    return ReplaceText(marker, kQuoteMarker, "\"", 0, kReplaceAll, false);
-}
-
 int HexValue(char digit) {
     if (digit >= '0' && digit <= '9') return digit - '0';
     if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
@@ -33,6 +29,10 @@ int EscapedByte(const Text& text, std::size_t at) {
 }
 
 }  // namespace
+
+Text WithQuotes(const Text& text) {
+    return ReplaceText(text, kQuoteMarker, "\"", 0, kReplaceAll, false);
+}
 
 Text TextBetween(const Text& text, const Text& startMarker, const Text& endMarker,
                  int startPosition, bool ignoreCase) {

@@ -14,6 +14,9 @@ namespace tunelark {
 // Marker that callers may write in TextBetween's markers for a double quote.
 inline constexpr const char* kQuoteMarker = "#\xD2\xFD\xBA\xC5";  // "#引号"
 
+// The text with every kQuoteMarker in it replaced by a double quote.
+[[nodiscard]] Text WithQuotes(const Text& text);
+
 // The bytes between the first startMarker at or after startPosition and the first endMarker
 // after it; "" when either is missing.
 [[nodiscard]] Text TextBetween(const Text& text, const Text& startMarker, const Text& endMarker,

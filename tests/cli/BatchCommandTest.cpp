@@ -63,7 +63,7 @@ std::string FileName(int i) {
     return name;
 }
 
-struct CliRun {
+struct CliOutcome {
     int status = -1;
     std::string messages;
     std::string output;
@@ -91,7 +91,7 @@ pid_t StartCli(const std::filesystem::path& state, const std::filesystem::path& 
 
 class BatchCommandTest : public ::testing::Test {
 protected:
-    CliRun Cli(const std::vector<std::string>& arguments) {
+    CliOutcome Cli(const std::vector<std::string>& arguments) {
         const pid_t child = StartCli(state_, folder_.Path(), arguments, Log(), Out());
         int raw = 0;
         waitpid(child, &raw, 0);
@@ -120,7 +120,7 @@ TEST_F(BatchCommandTest, FetchesTheGoodLinesAndNamesWhatFailed) {
                " sub/two.bin\n" + missing.Url("/gone") + " gone.bin\n" + "nonsense three.bin\n" +
                server.Url("/1") + " one.bin\n");
     std::filesystem::create_directories(folder_.Path() / "sub");
-    const CliRun first = Cli({"download", "--input", "list.txt", "--max-active", "2"});
+    const CliOutcome first = Cli({"download", "--input", "list.txt", "--max-active", "2"});
     EXPECT_EQ(first.status, 1) << first.messages;
     EXPECT_TRUE(ReadFile(folder_.Path() / "one.bin") == body);
     EXPECT_TRUE(ReadFile(folder_.Path() / "sub" / "two.bin") == body);
@@ -129,12 +129,12 @@ TEST_F(BatchCommandTest, FetchesTheGoodLinesAndNamesWhatFailed) {
           "line 7: the same file as line 2", "2 saved"}) {
         EXPECT_NE(first.messages.find(named), std::string::npos) << named << "\n" << first.messages;
     }
-    const CliRun again = Cli({"download", "--input", "list.txt"});
+    const CliOutcome again = Cli({"download", "--input", "list.txt"});
     EXPECT_NE(
         again.messages.find("already here, complete: " + (folder_.Path() / "one.bin").string()),
         std::string::npos)
         << again.messages;
-    const CliRun list = Cli({"list"});
+    const CliOutcome list = Cli({"list"});
     EXPECT_EQ(list.status, 0);
     const std::string one = (folder_.Path() / "one.bin").string();
     EXPECT_NE(list.output.find("下载完成\t300000/300000\t" + one + "\n"), std::string::npos)
@@ -187,13 +187,13 @@ TEST_F(BatchCommandTest, SurvivesKillsWithASoundListAndEveryFileOnce) {
         sqlite3_close(db);
     }
     EXPECT_GE(checked, kKills - 1);
-    CliRun last;
+    CliOutcome last;
     for (int run = 0; run < 5 && last.status != 0; ++run) last = Cli(arguments);
     ASSERT_EQ(last.status, 0) << last.messages;
     for (int i = 0; i < kFiles; ++i) {
         EXPECT_TRUE(ReadFile(folder_.Path() / FileName(i)) == body) << i;
     }
-    const CliRun list = Cli({"list"});
+    const CliOutcome list = Cli({"list"});
     std::set<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = list.output.find('\n', start)) != std::string::npos; start = end + 1) {

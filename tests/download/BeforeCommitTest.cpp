@@ -16,7 +16,6 @@ namespace tunelark::test {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr char kTag[] = "\"v1\"";
 
 class BeforeCommitTest : public DownloaderFixture {
 protected:
@@ -41,11 +40,6 @@ protected:
                                   std::move(hook));
     }
 };
-
-bool HasReport(const std::vector<Report>& reports, int32_t status) {
-    return std::any_of(reports.begin(), reports.end(),
-                       [status](const Report& report) { return report.status == status; });
-}
 
 TEST_F(BeforeCommitTest, RunsOnTheCompleteFileBeforeItTakesItsName) {
     Serve(2 * kPartSize + 7);

@@ -14,8 +14,6 @@
 namespace tunelark::test {
 namespace {
 
-constexpr char kTag[] = "\"v1\"";
-
 // Another version of a file of `parts` parts: other bytes at every offset.
 std::string OtherVersion(int64_t parts) {
     std::string other = PatternBody(static_cast<size_t>(parts * kPartSize));

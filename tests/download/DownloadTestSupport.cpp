@@ -63,6 +63,11 @@ std::vector<std::string> TempFolder::Names() const {
     return names;
 }
 
+bool HasReport(const std::vector<Report>& reports, int32_t status) {
+    return std::any_of(reports.begin(), reports.end(),
+                       [status](const Report& report) { return report.status == status; });
+}
+
 ProgressCallback ReportLog::Callback() {
     return [this](int32_t job, int32_t status, int64_t total, int64_t done) {
         // Notified under the lock: the log may be destroyed as soon as its waiter sees the end.

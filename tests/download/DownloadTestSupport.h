@@ -32,12 +32,18 @@ private:
     std::filesystem::path path_;
 };
 
+// The entity tag a test server gives its file when a test asks for one.
+inline constexpr char kTag[] = "\"v1\"";
+
 struct Report {
     int32_t job = 0;
     int32_t status = 0;
     int64_t total = 0;
     int64_t done = 0;
 };
+
+// Whether any of `reports` has this status.
+[[nodiscard]] bool HasReport(const std::vector<Report>& reports, int32_t status);
 
 // Collects a job's reports; WaitForEnd blocks until the end report (status 0 or -1) arrives.
 class ReportLog final {

@@ -11,13 +11,6 @@ namespace {
 
 using DownloaderFaultsTest = DownloaderFixture;
 
-bool HasReport(const std::vector<Report>& reports, int32_t status) {
-    for (const Report& report : reports) {
-        if (report.status == status) return true;
-    }
-    return false;
-}
-
 TEST_F(DownloaderFaultsTest, ARunThatClosesEarlyResumesFromItsFirstMissingByte) {
     Serve(3 * kPartSize + 5);
     // The probe's reply (the one run) and the first request again close after 300,000 bytes.

@@ -12,7 +12,6 @@ namespace tunelark::test {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr char kTag[] = "\"v1\"";
 
 // A screen that notes what it was shown and refuses or accepts it.
 class Screen final {

@@ -13,7 +13,7 @@
 namespace tunelark::test {
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kFullScreenWaitMs = 10000;
 
 // A main window shaped like the application's: a layout, tabs, a group box with the player
 // beside a button.
@@ -61,32 +61,32 @@ protected:
 
 TEST_F(FullScreenTest, WritingFullScreenShowsOnlyThePlayerThenRestores) {
     EXPECT_TRUE(player_.fullScreen(true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CoversWindow(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CoversWindow(); }, kFullScreenWaitMs));
     EXPECT_FALSE(label_->isVisible());
     EXPECT_FALSE(button_->isVisible());
 
     EXPECT_FALSE(player_.fullScreen(false));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Restored(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Restored(); }, kFullScreenWaitMs));
 }
 
 TEST_F(FullScreenTest, DoubleClickEntersAndEscapeLeaves) {
     auto* surface = player_.Window()->findChild<VideoSurface*>();
     QTest::mouseDClick(surface, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CoversWindow(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CoversWindow(); }, kFullScreenWaitMs));
     EXPECT_TRUE(player_.fullScreen());
 
     QTest::keyClick(surface, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Restored(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Restored(); }, kFullScreenWaitMs));
     EXPECT_FALSE(player_.fullScreen());
 }
 
 TEST_F(FullScreenTest, ClosingThePlayerInFullScreenRestoresTheWindow) {
     player_.fullScreen(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CoversWindow(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CoversWindow(); }, kFullScreenWaitMs));
     player_.Close();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !window_.isFullScreen() && label_->isVisible() && button_->isVisible(); },
-        kWaitMs));
+        kFullScreenWaitMs));
 }
 
 TEST(FullScreenWindowTest, TheWindowMayCloseWhileThePlayerIsFullScreen) {
@@ -96,7 +96,7 @@ TEST(FullScreenWindowTest, TheWindowMayCloseWhileThePlayerIsFullScreen) {
     PlayerControl player;
     ASSERT_NE(player.Create(window.get(), 1, 9, 200, 100), nullptr);
     player.fullScreen(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isFullScreen(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isFullScreen(); }, kFullScreenWaitMs));
     window.reset();
     EXPECT_EQ(player.Window(), nullptr);
     EXPECT_FALSE(player.fullScreen());
@@ -117,12 +117,12 @@ TEST(FullScreenWindowTest, APlayerOnAHiddenTabIsShownForFullScreen) {
     ASSERT_FALSE(player.Window()->isVisible());
 
     player.fullScreen(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isFullScreen(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isFullScreen(); }, kFullScreenWaitMs));
     EXPECT_TRUE(player.Window()->isVisible());
     EXPECT_FALSE(front->isVisible());
 
     player.fullScreen(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isFullScreen(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isFullScreen(); }, kFullScreenWaitMs));
     EXPECT_FALSE(player.Window()->isVisible());
     EXPECT_TRUE(front->isVisible());
     EXPECT_EQ(tabs->currentWidget(), front);

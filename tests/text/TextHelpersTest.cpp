@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "text/AsciiText.h"
 #include "text/CodePage.h"
 #include "text/TextHelpers.h"
 
@@ -200,6 +203,37 @@ TEST(ReplaceManyTest, AppliesPairsInTurn) {
 
 TEST(ReplaceManyDefaultsTest, IgnoresCaseAndReplacesAll) {
     EXPECT_EQ(ReplaceMany("<EM>a</em>b<em>", {{"<em>", ""}, {"</em>", ""}}), "ab");
+}
+
+// The one reader of decimal numbers in headers, records, settings and switches: the whole text,
+// digits only, within the bounds.
+TEST(DecimalNumberTest, TakesTheWholeTextWithinItsBounds) {
+    constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+    const struct {
+        const char* text;
+        int64_t lowest;
+        int64_t highest;
+        std::optional<int64_t> expected;
+    } cases[] = {
+        {"0", 0, kMost, 0},
+        {"1048576", 0, kMost, 1048576},
+        {"9223372036854775807", 0, kMost, kMost},
+        {"9223372036854775808", 0, kMost, std::nullopt},  // past int64
+        {"", 0, kMost, std::nullopt},
+        {" 5", 0, kMost, std::nullopt},
+        {"5 ", 0, kMost, std::nullopt},
+        {"+5", 0, kMost, std::nullopt},
+        {"-5", 0, kMost, std::nullopt},
+        {"5x", 0, kMost, std::nullopt},
+        {"0x10", 0, kMost, std::nullopt},
+        {"65535", 1, 65535, 65535},
+        {"65536", 1, 65535, std::nullopt},
+        {"0", 1, 65535, std::nullopt},
+        {"-3", -5, 5, -3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecimalNumber(c.text, c.lowest, c.highest), c.expected) << '"' << c.text << '"';
+    }
 }
 
 }  // namespace
