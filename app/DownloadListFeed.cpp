@@ -11,11 +11,6 @@ namespace {
 // deleted reads "文件已不存在" this long after at most.
 constexpr std::chrono::seconds kLookEvery{2};
 
-bool FileIsThere(const Text& target) {
-    std::error_code error;
-    return std::filesystem::exists(HostPath(target), error);
-}
-
 }  // namespace
 
 DownloadListFeed::DownloadListFeed(DownloadQueue& queue, Ready ready,

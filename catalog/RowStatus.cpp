@@ -33,7 +33,7 @@ void RowProgress::Write(uint64_t rowId, int32_t status, int64_t totalBytes, int6
     list_.SetCellOfRow(rowId, statusColumn_, DownloadingText(percent));
     // Every byte is not yet a song: the file is done only once the check before its rename
     // found it sound, which the end report says.
-    if (status == kReportDone) list_.SetCellOfRow(rowId, statusColumn_, Text(kDownloadDoneText));
+    if (status == kReportDone) list_.SetCellOfRow(rowId, statusColumn_, Text(kDoneText));
 }
 
 }  // namespace tunelark

@@ -7,6 +7,7 @@
 #include "download/DownloadTerms.h"
 #include "platform/RowList.h"
 #include "text/Text.h"
+#include "transfers/DownloadEntry.h"
 
 namespace tunelark {
 
@@ -23,8 +24,6 @@ inline constexpr std::string_view kResolveFailedText =
 inline constexpr std::string_view kResolvedText = "\xBD\xE2\xCE\xF6\xCD\xEA\xB3\xC9";
 // "下载中" + percent + "%".
 [[nodiscard]] Text DownloadingText(int64_t percent);
-// "下载完成"
-inline constexpr std::string_view kDownloadDoneText = "\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9";
 // "下载失败，请重试！"
 inline constexpr std::string_view kDownloadFailedText =
     "\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xAC\xC7\xEB\xD6\xD8\xCA\xD4\xA3\xA1";

@@ -82,8 +82,7 @@ int RunList(const std::vector<std::string>& arguments) {
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
         const std::filesystem::path file = HostPath(entry->target);
         std::string note = entry->reason;
-        std::error_code error;
-        if (entry->state == DownloadState::Done && !std::filesystem::exists(file, error)) {
+        if (SavedFileGone(*entry)) {
             note = "the file is no longer there";
         }
         std::printf("%s\t%lld/%lld\t%s", GbkToUtf8(Text(StateText(entry->state))).c_str(),

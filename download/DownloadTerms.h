@@ -19,6 +19,10 @@ inline constexpr int64_t kPartSize = 1'048'576;
 // One progress report per chunk of at most this many bytes.
 inline constexpr int64_t kReportChunk = 20'480;
 
+// Fresh addresses asked for in a row (with no byte from the one before) before a download
+// fails, whether its address expired before it began or while it ran.
+inline constexpr int32_t kMostRenewalsInARow = 2;
+
 // Tunables of the transfer. The defaults suit real servers; tests shorten the waits.
 struct DownloadSettings {
     // Requests in a row for what is left of a run that bring no new byte before the job fails.

@@ -7,8 +7,6 @@
 namespace tunelark {
 namespace {
 
-// Fresh addresses asked for in a row (with no byte from the one before) before the job fails.
-constexpr int32_t kMostRenewalsInARow = 2;
 // Restarts from fresh addresses of other versions before the job fails: a server whose every
 // fresh address leads to yet another version would otherwise never let it end.
 constexpr int32_t kMostStartsOver = 3;

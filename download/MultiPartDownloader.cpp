@@ -147,8 +147,9 @@ LengthProbeResult MultiPartDownloader::Probe(const Text& address, int32_t thread
     }
     LengthProbeResult probe = ProbeLength(address, settings_, keptFile, shelf_);
     // An address that expired before the job began is renewed as one that expires during it.
-    for (int32_t renewal = 0; probe.failure && AddressExpired(probe.status) &&
-                              options.freshAddress && renewal < 2 && !CancelRequested();
+    for (int32_t renewal = 0;
+         probe.failure && AddressExpired(probe.status) && options.freshAddress &&
+         renewal < kMostRenewalsInARow && !CancelRequested();
          ++renewal) {
         const Text fresh = options.freshAddress();
         if (fresh.empty()) break;

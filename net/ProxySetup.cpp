@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "net/SlicedPerform.h"
+
 namespace tunelark {
 namespace {
 
@@ -28,12 +30,6 @@ std::string PercentEscaped(const std::string& text) {
     return escaped;
 }
 
-long Info(CURL* easy, CURLINFO info) {
-    long value = 0;
-    if (curl_easy_getinfo(easy, info, &value) != CURLE_OK) return 0;
-    return value;
-}
-
 }  // namespace
 
 bool ApplyProxy(CURL* easy, const ProxySettings& proxy) {
@@ -54,8 +50,10 @@ std::string TransferFailureReason(CURL* easy, CURLcode code, long status) {
     const std::string named = proxy.mode == ProxyMode::Manual   ? "the proxy " + proxy.address
                               : proxy.mode == ProxyMode::System ? "the system's proxy"
                                                                 : "";
-    const long connectCode = easy ? Info(easy, CURLINFO_HTTP_CONNECTCODE) : 0;
-    const long replyCode = status != 0 ? status : easy ? Info(easy, CURLINFO_RESPONSE_CODE) : 0;
+    const long connectCode = easy ? CurlInfoLong(easy, CURLINFO_HTTP_CONNECTCODE) : 0;
+    const long replyCode = status != 0 ? status
+                           : easy      ? CurlInfoLong(easy, CURLINFO_RESPONSE_CODE)
+                                       : 0;
     if (!named.empty()) {
         if (connectCode == kProxyAuthenticationRequired ||
             replyCode == kProxyAuthenticationRequired) {

@@ -1,6 +1,9 @@
 #include "transfers/DownloadEntry.h"
 
 #include <chrono>
+#include <filesystem>
+
+#include "platform/HostPath.h"
 
 namespace tunelark {
 
@@ -8,6 +11,11 @@ int64_t NowMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+bool FileIsThere(const Text& target) {
+    std::error_code error;
+    return std::filesystem::exists(HostPath(target), error);
 }
 
 std::string_view StateText(DownloadState state) {
@@ -19,7 +27,7 @@ std::string_view StateText(DownloadState state) {
         case DownloadState::Paused:
             return "\xD2\xD1\xD4\xDD\xCD\xA3";
         case DownloadState::Done:
-            return "\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9";
+            return kDoneText;
         case DownloadState::Failed:
             return "\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC";
     }

@@ -53,6 +53,17 @@ struct DownloadEntry {
 // The wall clock as the list keeps it: milliseconds since 1970.
 [[nodiscard]] int64_t NowMillis();
 
+// "下载完成", in GBK: the list's word for a finished download, which the result rows end at too.
+inline constexpr std::string_view kDoneText = "\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9";
+
+// Whether a file is at `target` (the list's name for it); false too when it cannot be looked at.
+[[nodiscard]] bool FileIsThere(const Text& target);
+
+// Finished, but its file is no longer where it was saved (the user moved or deleted it).
+[[nodiscard]] inline bool SavedFileGone(const DownloadEntry& entry) {
+    return entry.state == DownloadState::Done && !FileIsThere(entry.target);
+}
+
 // The state's word, in GBK: "排队中", "下载中", "已暂停", "下载完成", "下载失败".
 [[nodiscard]] std::string_view StateText(DownloadState state);
 

@@ -17,11 +17,6 @@ Text NumberedName(const Text& target, int n) {
     return target.substr(0, dot) + " (" + std::to_string(n) + ")" + target.substr(dot);
 }
 
-bool FileIsThere(const Text& target) {
-    std::error_code error;
-    return std::filesystem::exists(HostPath(target), error);
-}
-
 }  // namespace
 
 // The catalogue names a result's file after its artist (an MV's after its quality) and the
@@ -42,7 +37,7 @@ Text DownloadQueue::NameOfItsOwn(const DownloadEntry& entry) const {
             continue;
         }
         const bool same = listed->pageLink == entry.pageLink && listed->quality == entry.quality;
-        const bool vanished = listed->state == DownloadState::Done && !FileIsThere(name);
+        const bool vanished = SavedFileGone(*listed);
         if (same || vanished) return name;
     }
     return entry.target;

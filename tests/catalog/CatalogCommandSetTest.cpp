@@ -257,7 +257,7 @@ TEST_F(CatalogCommandSetTest, ThirtyDownloadsRunThreeAtATime) {
     server_.Release();
     ASSERT_TRUE(WaitFor([&] {
         for (int32_t row = 0; row < kRows; ++row) {
-            if (results_.Cell(row, SongColumn::kStatus) != kDownloadDoneText) return false;
+            if (results_.Cell(row, SongColumn::kStatus) != kDoneText) return false;
         }
         return true;
     }));

@@ -39,7 +39,7 @@ TEST(RowStatus, TextsAreGbk) {
     EXPECT_EQ(kResolveFailedText, Utf8ToGbk("解析失败，请重试！"));
     EXPECT_EQ(kResolvedText, Utf8ToGbk("解析完成"));
     EXPECT_EQ(DownloadingText(34), Downloading(34));
-    EXPECT_EQ(kDownloadDoneText, Utf8ToGbk("下载完成"));
+    EXPECT_EQ(kDoneText, Utf8ToGbk("下载完成"));
     EXPECT_EQ(kDownloadFailedText, Utf8ToGbk("下载失败，请重试！"));
 }
 
