@@ -111,12 +111,10 @@ StepFailure DownloadJob::CheckFreshAddress(const Text& fresh, int32_t& status) {
     }
     status = probe.status;
     if (probe.failure) return probe.failure;
-    const Validators& now = probe.validators;
-    const bool otherTag = !kept.etag.empty() && !now.etag.empty() && kept.etag != now.etag;
-    const bool otherDate = !kept.lastModified.empty() && !now.lastModified.empty() &&
-                           kept.lastModified != now.lastModified;
+    const bool otherVersion =
+        kept.TagDiffers(probe.validators) || kept.DateDiffers(probe.validators);
     std::lock_guard lock(mutex_);
-    if (probe.length != total_ || otherTag || otherDate || (!kept.Empty() && !probe.unchanged)) {
+    if (probe.length != total_ || otherVersion || (!kept.Empty() && !probe.unchanged)) {
         discardKept_ = true;
         if (HaltedLocked()) return DownloadFailure::Cancelled();  // stopped meanwhile
         if (startOver_ && round_ < kMostStartsOver) {

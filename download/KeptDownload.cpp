@@ -61,13 +61,8 @@ std::string ChangedSince(const PartRecord& kept, const LengthProbeResult& probe)
     const Validators& now = probe.validators;
     if (!probe.unchanged) return "the server sent the whole file again (it has changed)";
     if (probe.length != kept.total) return "the file on the server has another length now";
-    if (!kept.validators.etag.empty() && !now.etag.empty() && kept.validators.etag != now.etag) {
-        return "the file on the server has another ETag now";
-    }
-    if (!kept.validators.lastModified.empty() && !now.lastModified.empty() &&
-        kept.validators.lastModified != now.lastModified) {
-        return "the file on the server was modified since";
-    }
+    if (kept.validators.TagDiffers(now)) return "the file on the server has another ETag now";
+    if (kept.validators.DateDiffers(now)) return "the file on the server was modified since";
     return {};
 }
 

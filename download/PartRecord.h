@@ -21,6 +21,15 @@ struct Validators {
         return etag.empty() ? lastModified : etag;
     }
     [[nodiscard]] bool Empty() const { return etag.empty() && lastModified.empty(); }
+    // Whether `other` names another version: an ETag, or a date, that both carry and that
+    // differ. One that only one side carries contradicts nothing.
+    [[nodiscard]] bool TagDiffers(const Validators& other) const {
+        return !etag.empty() && !other.etag.empty() && etag != other.etag;
+    }
+    [[nodiscard]] bool DateDiffers(const Validators& other) const {
+        return !lastModified.empty() && !other.lastModified.empty() &&
+               lastModified != other.lastModified;
+    }
 };
 
 // What an unfinished download keeps beside its temporary file so that a later start can

@@ -10,7 +10,8 @@ namespace {
 // Where the processor has them, the hot loops below are also built for AVX2 with FMA, chosen
 // when the program loads: eight lanes and a fused multiply-add make the oversampling several
 // times cheaper than the baseline's four lanes.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// (Not under ThreadSanitizer: the loader runs the choosing function before its runtime exists.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define TUNELARK_WIDE_LOOP __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define TUNELARK_WIDE_LOOP
