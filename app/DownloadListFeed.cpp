@@ -1,9 +1,5 @@
 #include "app/DownloadListFeed.h"
 
-#include <filesystem>
-
-#include "platform/HostPath.h"
-
 namespace tunelark {
 namespace {
 

@@ -26,12 +26,11 @@ Text NumberedName(const Text& target, int n) {
 // is its own, continued or fetched again as before; a file the list does not know keeps the
 // first name's old meaning (it is replaced). Plain addresses keep the name they were given.
 Text DownloadQueue::NameOfItsOwn(const DownloadEntry& entry) const {
-    const DownloadStore& store = store_;
     if (entry.pageLink.empty() || !HasExtension(entry.target)) return entry.target;
     constexpr int kMostNames = 100;
     for (int n = 1; n <= kMostNames; ++n) {
         Text name = n == 1 ? entry.target : NumberedName(entry.target, n);
-        const auto listed = store.FindByTarget(name);
+        const auto listed = store_.FindByTarget(name);
         if (!listed) {
             if (n == 1 || !FileIsThere(name)) return name;
             continue;
