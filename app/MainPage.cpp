@@ -12,6 +12,15 @@ QMenu* MakeMenu(QWidget* parent, const char* name) {
     return menu;
 }
 
+// A submenu with one entry per quality label, the label its text.
+QMenu* QualityMenu(QMenu* parent, const char* name) {
+    QMenu* menu = parent->addMenu(QString::fromUtf8(name));
+    for (const char* label : {"432p", "540p", "720p", "1080p"}) {
+        menu->addAction(QString::fromUtf8(label));
+    }
+    return menu;
+}
+
 }  // namespace
 
 MainPage::MainPage(RowStore& resultRows, RowStore& qualityRows) {
@@ -27,6 +36,8 @@ MainPage::MainPage(RowStore& resultRows, RowStore& qualityRows) {
     MakeFolderControls();
     songPlayer = MakeGroup(this, "分组框3", {424, 152, 255, 120}, {});
     qualityBox = MakeGroup(this, "分组框8", {424, 150, 255, 120}, "MV下载");
+    // Several results at once (Ctrl, Shift, Ctrl+A) for the batch commands.
+    results->setSelectionMode(QAbstractItemView::ExtendedSelection);
     qualities = new ReportList(qualityBox, "超级列表框2", {3, 17, 248, 98}, qualityRows,
                                {{"清晰度", 56}, {"下载地址", 100}, {"状态", 70}});
     qualityBox->hide();
@@ -58,8 +69,11 @@ void MainPage::MakeMenus() {
     songMenu = MakeMenu(this, "菜单");
     listenOnline = songMenu->addAction(QStringLiteral("在线试听"));
     downloadSong = songMenu->addAction(QStringLiteral("立即下载"));
+    downloadAllSongs = songMenu->addAction(QStringLiteral("全部下载"));
     mvMenu = MakeMenu(this, "MV菜单");
     resolveMv = mvMenu->addAction(QStringLiteral("解析下载地址"));
+    downloadMvRows = QualityMenu(mvMenu, "下载MV到本地");
+    downloadAllMvs = QualityMenu(mvMenu, "全部下载");
     qualityMenu = MakeMenu(this, "MV下载");
     downloadMv = qualityMenu->addAction(QStringLiteral("下载MV到本地"));
     previewMv = qualityMenu->addAction(QStringLiteral("在线预览"));

@@ -38,10 +38,15 @@ public:
     QAction* downloadSong;  // "立即下载"
     QMenu* mvMenu;          // "MV菜单"
     QAction* resolveMv;     // "解析下载地址"
-    QMenu* qualityMenu;     // "MV下载"
-    QAction* downloadMv;    // "下载MV到本地"
-    QAction* previewMv;     // "在线预览"
-    QAction* copyAddress;   // "复制下载地址"
+    // Beyond the one-row commands: "全部下载" in both menus, and "下载MV到本地" in "MV菜单" while
+    // several rows are selected; the MV ones as a quality to choose.
+    QAction* downloadAllSongs;  // "全部下载"
+    QMenu* downloadMvRows;      // "下载MV到本地"
+    QMenu* downloadAllMvs;      // "全部下载"
+    QMenu* qualityMenu;         // "MV下载"
+    QAction* downloadMv;        // "下载MV到本地"
+    QAction* previewMv;         // "在线预览"
+    QAction* copyAddress;       // "复制下载地址"
 
 private:
     void MakeSearchControls();

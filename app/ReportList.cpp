@@ -78,8 +78,9 @@ bool ReportList::viewportEvent(QEvent* event) {
 }
 
 void ReportList::ReportSelection() {
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    model_->Store().SetSelectedRow(rows.isEmpty() ? -1 : rows.first().row());
+    std::vector<int32_t> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+    model_->Store().SetSelectedRows(std::move(rows));
 }
 
 }  // namespace tunelark

@@ -23,6 +23,8 @@ constexpr Label kLabels[] = {
     {"folders.drive_root", "音乐文件夹根目录"},
     {"downloads.max_active", "同时下载数"},
     {"downloads.tags", "保存时写入歌手和歌名"},
+    {"downloads.resolve_interval", "批量下载的请求间隔（秒）"},
+    {"downloads.playlist", "批量下载后写播放列表"},
     {"proxy.mode", "代理"},
     {"proxy.address", "代理服务器"},
     {"proxy.user", "代理用户名"},
@@ -44,6 +46,8 @@ QString ReasonOf(SettingKind kind) {
             return QStringLiteral("须为能创建的绝对路径（/… 或 ~/…）");
         case SettingKind::Count:
             return QStringLiteral("须为 1 到 %1 的整数").arg(kMaxActiveLimit);
+        case SettingKind::Seconds:
+            return QStringLiteral("须为 0 到 60 的秒数（如 0.5）");
         case SettingKind::ProxyAddress:
             return QStringLiteral("主机不能为空或含空格，端口须为 1 到 65535");
         case SettingKind::Switch:

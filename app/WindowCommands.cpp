@@ -46,6 +46,14 @@ void WindowCommands::ConnectMenus() {
     connect(main_.downloadSong, &QAction::triggered, this, &WindowCommands::DownloadSong);
     connect(main_.resolveMv, &QAction::triggered, this, [this] { catalog_.ResolveMvAddresses(); });
     connect(main_.downloadMv, &QAction::triggered, this, &WindowCommands::DownloadMv);
+    connect(main_.downloadAllSongs, &QAction::triggered, this,
+            [this] { DownloadRows(SearchMode::Music, CatalogCommands::RowChoice::All, {}); });
+    connect(main_.downloadMvRows, &QMenu::triggered, this, [this](QAction* quality) {
+        DownloadRows(SearchMode::Mv, CatalogCommands::RowChoice::Selected, quality->text());
+    });
+    connect(main_.downloadAllMvs, &QMenu::triggered, this, [this](QAction* quality) {
+        DownloadRows(SearchMode::Mv, CatalogCommands::RowChoice::All, quality->text());
+    });
     connect(main_.previewMv, &QAction::triggered, this, [this] { catalog_.PreviewMv(); });
     connect(main_.copyAddress, &QAction::triggered, this, [this] { catalog_.CopyMvAddress(); });
 }
@@ -84,6 +92,7 @@ void WindowCommands::SwitchMode(int index) {
 
 void WindowCommands::ShowResultsMenu() {
     const auto mode = ModeOf(main_.mode->currentIndex());
+    main_.downloadMvRows->menuAction()->setVisible(SeveralSelected());
     if (mode == SearchMode::Music) main_.songMenu->popup(QCursor::pos());
     if (mode == SearchMode::Mv) main_.mvMenu->popup(QCursor::pos());
 }
@@ -93,7 +102,20 @@ void WindowCommands::ShowQualitiesMenu() {
 }
 
 void WindowCommands::DownloadSong() {
-    if (HasFolder()) catalog_.DownloadSong(Inputs());
+    if (SeveralSelected()) {
+        DownloadRows(SearchMode::Music, CatalogCommands::RowChoice::Selected, {});
+    } else if (HasFolder()) {
+        catalog_.DownloadSong(Inputs());
+    }
+}
+
+void WindowCommands::DownloadRows(SearchMode mode, CatalogCommands::RowChoice rows,
+                                  const QString& quality) {
+    if (HasFolder()) catalog_.DownloadRows(Inputs(), mode, rows, ToText(quality));
+}
+
+bool WindowCommands::SeveralSelected() const {
+    return main_.results->selectionModel()->selectedRows().size() > 1;
 }
 
 // The MV download checks the folder as the song download does: without one the file would

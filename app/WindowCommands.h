@@ -26,6 +26,9 @@ private:
     void ShowQualitiesMenu();
     void DownloadSong();
     void DownloadMv();
+    // A batch of result rows; the folder checked first.
+    void DownloadRows(SearchMode mode, CatalogCommands::RowChoice rows, const QString& quality);
+    [[nodiscard]] bool SeveralSelected() const;
     void OpenFolder();
     void ChooseFolder();
     void OpenPage(const char* address);

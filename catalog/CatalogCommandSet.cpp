@@ -80,6 +80,55 @@ void CatalogCommandSet::DownloadMv(const CommandInputs& inputs) {
         });
 }
 
+void CatalogCommandSet::DownloadRows(const CommandInputs& inputs, SearchMode mode, RowChoice choice,
+                                     const Text& quality) {
+    const std::vector<TakenRow> taken = choice == RowChoice::All
+                                            ? TakeAllRows(results_, SongColumn::kCount)
+                                            : TakeSelectedRows(results_, SongColumn::kCount);
+    if (taken.empty()) return;
+    const ServiceSettings settings = Settings();
+    BatchRequest request{
+        .mode = mode,
+        .keyword = inputs.keyword,
+        .folder = inputs.folder,
+        .quality = quality,
+        .resolveInterval = settings.resolveInterval,
+        .playlist = settings.playlist,
+        .services = CurrentServices(),
+    };
+    std::vector<BatchRow> rows;
+    std::vector<uint64_t> rowIds;
+    for (const TakenRow& row : taken) {
+        results_.SetCellOfRow(row.id, SongColumn::kStatus, Text(StateText(DownloadState::Queued)));
+        ProgressCallback toRow = songProgress_.ForRowId(row.id);
+        // As with one song: a failed download forgets the row's address, which may have expired.
+        rows.push_back({row.cells, [this, toRow = std::move(toRow), id = row.id, mode](
+                                       int32_t job, int32_t status, int64_t total, int64_t done) {
+                            toRow(job, status, total, done);
+                            if (status == kReportFailed && mode == SearchMode::Music)
+                                results_.SetCellOfRow(id, SongColumn::kAddress, "");
+                        }});
+        rowIds.push_back(row.id);
+    }
+    auto batch = ResultBatch::Make(downloads_, std::move(request), std::move(rows),
+                                   RowEvents(std::move(rowIds)));
+    workers_.Start([batch = std::move(batch)](std::stop_token stop) { batch->Run(stop); });
+}
+
+BatchEvents CatalogCommandSet::RowEvents(std::vector<uint64_t> rowIds) {
+    const auto ids = std::make_shared<const std::vector<uint64_t>>(std::move(rowIds));
+    const auto say = [this, ids](size_t row, std::string_view text) {
+        results_.SetCellOfRow((*ids)[row], SongColumn::kStatus, Text(text));
+    };
+    BatchEvents events;
+    events.skipped = [say](size_t row, const std::filesystem::path&) { say(row, kSkippedText); };
+    events.failed = [say](size_t row, const std::string&) { say(row, kDownloadFailedText); };
+    events.slowed = [say](size_t row, std::chrono::milliseconds, const std::string&) {
+        say(row, kSlowedText);
+    };
+    return events;
+}
+
 void CatalogCommandSet::PreviewMv() {
     const TakenRow row = TakeSelectedRow(qualities_, MvQualityColumn::kCount);
     window_.PlayMv(row.Cell(MvQualityColumn::kAddress), mvOrigins_.Find(row.id).tags);

@@ -4,6 +4,7 @@
 
 #include "catalog/CatalogCommands.h"
 #include "catalog/CatalogSearch.h"
+#include "catalog/ResultBatch.h"
 #include "catalog/RowStatus.h"
 #include "catalog/RowTags.h"
 #include "catalog/SearchSession.h"
@@ -36,12 +37,16 @@ public:
     void DownloadSong(const CommandInputs& inputs) override;
     void ResolveMvAddresses() override;
     void DownloadMv(const CommandInputs& inputs) override;
+    void DownloadRows(const CommandInputs& inputs, SearchMode mode, RowChoice rows,
+                      const Text& quality) override;
     void PreviewMv() override;
     void CopyMvAddress() override;
     void FullScreen() override;
 
 private:
     void Search(SearchMode mode, const Text& keyword);
+    // What a batch tells the rows it took: skipped, failed, waiting for a slower service.
+    [[nodiscard]] BatchEvents RowEvents(std::vector<uint64_t> rowIds);
     [[nodiscard]] Text SelectedQualityAddress() const;
     // The services given at construction, else the settings in use at this moment, so that a
     // saved change applies to the next command.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/CatalogSearch.h"
 #include "tags/MediaTags.h"
 #include "text/Text.h"
 
@@ -33,6 +34,13 @@ public:
     virtual void ResolveMvAddresses() = 0;
     // "下载MV到本地" on the selected quality row; inputs.folder checked as for the song.
     virtual void DownloadMv(const CommandInputs& inputs) = 0;
+    // Which result rows a batch takes: the selected ones, or the whole list.
+    enum class RowChoice { Selected, All };
+    // "立即下载" with several result rows selected, "全部下载", and on MV rows "下载MV到本地" in
+    // `quality` (the nearest lower where an MV lacks it): every row's song or MV, in the list's
+    // order, as one batch that each row shows the progress of; inputs.folder checked.
+    virtual void DownloadRows(const CommandInputs& inputs, SearchMode mode, RowChoice rows,
+                              const Text& quality) = 0;
     // "在线预览" and "复制下载地址" on the selected quality row.
     virtual void PreviewMv() = 0;
     virtual void CopyMvAddress() = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "net/WebRequest.h"
 #include "text/GbkCharacters.h"
@@ -52,10 +53,19 @@ Text WebAddressOnly(Text address) {
     return address;
 }
 
-Text FetchAddressReply(const AddressRequest& request) {
+AddressReply AskAddressService(const AddressRequest& request) {
     WebRequestOptions options;
     options.extraHeaders = request.extraHeaders;
-    return WebRequest(request.address, options);
+    Text status;
+    AddressReply reply{WebRequest(request.address, options, {.status = &status}), {}};
+    // The failure texts of the web request (700 and up) are not the service's answer.
+    const int code = std::atoi(status.c_str());
+    if (code == 429 || code == 403 || code == 503) {
+        reply.refusal = "the address service answered " + std::to_string(code);
+    } else if (code >= 200 && code < 300 && reply.body.empty()) {
+        reply.refusal = "the address service answered with nothing";
+    }
+    return reply;
 }
 
 AddressRequest SongAddressRequest(const Text& pageLink, const std::string& mvBase,
@@ -76,7 +86,7 @@ Text ParseSongAddressReply(const Text& reply) {
 
 Text ResolveSongAddress(const Text& pageLink, const ServiceConfig& services) {
     const AddressRequest request = SongAddressRequest(pageLink, services.mvBase, UnixTimeMillis());
-    return ParseSongAddressReply(FetchAddressReply(request));
+    return ParseSongAddressReply(AskAddressService(request).body);
 }
 
 std::vector<MvQuality> ParseMvAddressReply(const Text& reply) {
@@ -90,7 +100,7 @@ std::vector<MvQuality> ParseMvAddressReply(const Text& reply) {
 
 std::vector<MvQuality> ResolveMvAddresses(const Text& pageLink, const ServiceConfig& services) {
     const AddressRequest request = MvAddressRequest(pageLink, services.mvBase, UnixTimeMillis());
-    return ParseMvAddressReply(FetchAddressReply(request));
+    return ParseMvAddressReply(AskAddressService(request).body);
 }
 
 Text MvAddressOfLabel(const Text& pageLink, const Text& label, const ServiceConfig& services) {

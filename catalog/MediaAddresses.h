@@ -25,8 +25,15 @@ struct AddressRequest {
 [[nodiscard]] AddressRequest MvAddressRequest(const Text& pageLink, const std::string& mvBase,
                                               const Text& stamp);
 
-// Sends the request; the reply text, "" on failure.
-[[nodiscard]] Text FetchAddressReply(const AddressRequest& request);
+// What an address service answered: its reply text ("" on failure) and, when it refused to
+// answer (429, 403 or 503, or an empty reply), why: a sign that requests come too fast.
+struct AddressReply {
+    Text body;
+    std::string refusal;  // "" when it did not refuse
+};
+
+// Sends the request and says how it was answered.
+[[nodiscard]] AddressReply AskAddressService(const AddressRequest& request);
 
 // The address a reply gave, kept only when it is a web address (http or https): it goes to the
 // player and the downloader, which must not be sent to local files or devices by a reply.

@@ -22,6 +22,11 @@ inline constexpr std::string_view kResolveFailedText =
     "\xBD\xE2\xCE\xF6\xCA\xA7\xB0\xDC\xA3\xAC\xC7\xEB\xD6\xD8\xCA\xD4\xA3\xA1";
 // "解析完成"
 inline constexpr std::string_view kResolvedText = "\xBD\xE2\xCE\xF6\xCD\xEA\xB3\xC9";
+// "已存在，跳过": a batch's row whose file is complete here already.
+inline constexpr std::string_view kSkippedText = "\xD2\xD1\xB4\xE6\xD4\xDA\xA3\xAC\xCC\xF8\xB9\xFD";
+// "请求过多，放慢中": a batch's row waiting while the service is asked more slowly.
+inline constexpr std::string_view kSlowedText =
+    "\xC7\xEB\xC7\xF3\xB9\xFD\xB6\xE0\xA3\xAC\xB7\xC5\xC2\xFD\xD6\xD0";
 // "下载中" + percent + "%".
 [[nodiscard]] Text DownloadingText(int64_t percent);
 // "下载失败，请重试！"

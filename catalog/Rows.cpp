@@ -1,5 +1,6 @@
 #include "catalog/Rows.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tunelark {
@@ -34,6 +35,33 @@ TakenRow TakeRow(const RowList& list, int32_t row, int32_t columnCount) {
 
 TakenRow TakeSelectedRow(const RowList& list, int32_t columnCount) {
     return TakeRow(list, list.SelectedRow(), columnCount);
+}
+
+namespace {
+
+std::vector<TakenRow> TakeRows(const RowList& list, const std::vector<int32_t>& rows,
+                               int32_t columnCount) {
+    std::vector<TakenRow> taken;
+    taken.reserve(rows.size());
+    for (const int32_t row : rows) {
+        // A row a new search removed meanwhile is left out.
+        if (TakenRow one = TakeRow(list, row, columnCount); one.id != 0) {
+            taken.push_back(std::move(one));
+        }
+    }
+    return taken;
+}
+
+}  // namespace
+
+std::vector<TakenRow> TakeSelectedRows(const RowList& list, int32_t columnCount) {
+    return TakeRows(list, list.SelectedRows(), columnCount);
+}
+
+std::vector<TakenRow> TakeAllRows(const RowList& list, int32_t columnCount) {
+    std::vector<int32_t> rows(static_cast<size_t>(std::max(0, list.RowCount())));
+    for (size_t row = 0; row < rows.size(); ++row) rows[row] = static_cast<int32_t>(row);
+    return TakeRows(list, rows, columnCount);
 }
 
 }  // namespace tunelark

@@ -58,5 +58,8 @@ struct TakenRow {
 
 [[nodiscard]] TakenRow TakeRow(const RowList& list, int32_t row, int32_t columnCount);
 [[nodiscard]] TakenRow TakeSelectedRow(const RowList& list, int32_t columnCount);
+// Every selected row, or every row of the list, in the list's order.
+[[nodiscard]] std::vector<TakenRow> TakeSelectedRows(const RowList& list, int32_t columnCount);
+[[nodiscard]] std::vector<TakenRow> TakeAllRows(const RowList& list, int32_t columnCount);
 
 }  // namespace tunelark

@@ -75,7 +75,7 @@ void BatchProgress::AlreadyHere(const std::filesystem::path& file) {
     std::lock_guard lock(mutex_);
     ClearLocked();
     ++saved_;
-    std::fprintf(out_, "already here, complete: %s\n", file.c_str());
+    std::fprintf(out_, "skipped: already here: %s\n", file.c_str());
 }
 
 void BatchProgress::Draw(const std::map<int64_t, LiveFigures>& live) {

@@ -21,6 +21,8 @@ std::optional<CatalogArguments> ParseCatalogArguments(const std::vector<std::str
             parsed.noTags = true;
         } else if (word == "--no-continue") {
             parsed.noContinue = true;
+        } else if (word == "--no-playlist") {
+            parsed.noPlaylist = true;
         } else if ((word == "--quality" || word == "--dir") && i + 1 < arguments.size()) {
             (word == "--quality" ? parsed.quality : parsed.folder) = arguments[++i];
         } else {

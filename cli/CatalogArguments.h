@@ -9,12 +9,13 @@
 namespace tunelark::cli {
 
 // The arguments of the catalogue subcommands: words, "--mv", "--quality LABEL", "--dir DIR",
-// "--no-tags", "--no-continue".
+// "--no-tags", "--no-continue", "--no-playlist".
 struct CatalogArguments {
     std::vector<std::string> words;  // the positional arguments, UTF-8
     bool mv = false;
     bool noTags = false;
     bool noContinue = false;
+    bool noPlaylist = false;
     std::optional<std::string> quality;
     std::optional<std::string> folder;
 };

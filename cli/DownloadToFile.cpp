@@ -41,7 +41,7 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
         });
     if (id == 0) {
         std::fprintf(stderr, "tunelark-cli: cannot download %s: %s\n", entry.address.c_str(),
-                     session.WhyNotListed(entry).c_str());
+                     session.Queue().WhyNotAdded(entry).c_str());
         return kExitFailed;
     }
     session.Queue().WaitUntilIdle();

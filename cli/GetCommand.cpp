@@ -1,5 +1,5 @@
-// tunelark-cli get [--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR] [--no-tags]
-//                  [--no-continue]
+// tunelark-cli get [--mv] KEYWORD ITEMS [--quality LABEL] [--dir DIR] [--no-tags]
+//                  [--no-continue] [--no-playlist]
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -16,6 +16,8 @@
 #include "cli/CatalogArguments.h"
 #include "cli/Commands.h"
 #include "cli/DownloadToFile.h"
+#include "cli/GetItems.h"
+#include "cli/ItemRanges.h"
 #include "media/MediaFormat.h"
 #include "platform/HostPath.h"
 #include "platform/ServiceConfig.h"
@@ -157,12 +159,17 @@ int Save(const DownloadEntry& download, bool tag, bool continueKept) {
     return status;
 }
 
-int Usage() {
+int Usage(const std::string& problem = {}) {
+    if (!problem.empty()) std::fprintf(stderr, "tunelark-cli: %s\n", problem.c_str());
     std::fprintf(stderr,
-                 "usage: tunelark-cli get [--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR]"
-                 " [--no-tags] [--no-continue]\n"
-                 "  INDEX: the result's number (first column of search)\n"
-                 "  LABEL: 432p, 540p, 720p or 1080p (default: the best found; --mv only)\n"
+                 "usage: tunelark-cli get [--mv] KEYWORD ITEMS [--quality LABEL] [--dir DIR]"
+                 " [--no-tags] [--no-continue] [--no-playlist]\n"
+                 "  ITEMS: the result's number (first column of search), or several: 1-5,8 or\n"
+                 "         all; several are fetched as a batch (address requests spaced by\n"
+                 "         [downloads] resolve_interval, files complete already skipped) and\n"
+                 "         listed in the playlist KEYWORD.m3u8 unless --no-playlist\n"
+                 "  LABEL: 432p, 540p, 720p or 1080p (default: the best found; --mv only; for\n"
+                 "         several, the nearest lower one where an MV lacks it)\n"
                  "  DIR: the folder to save in, made when missing (default: the window's,\n"
                  "       D:\\音乐下载地址)\n"
                  "  the file is tagged with the result's artist and title; --no-tags saves the\n"
@@ -178,12 +185,18 @@ int RunGet(const std::vector<std::string>& arguments) {
     const auto parsed = ParseCatalogArguments(arguments);
     if (!parsed || parsed->words.size() != 2 || (parsed->quality && !parsed->mv)) return Usage();
     const auto index = ParseCount(parsed->words[1], kMostResults);
-    if (!index) return Usage();
+    std::optional<ItemRanges> items;
+    if (!index) {
+        auto ranges = ParseItemRanges(parsed->words[1], kMostResults);
+        if (auto* problem = std::get_if<std::string>(&ranges)) return Usage(*problem);
+        items = std::get<ItemRanges>(std::move(ranges));
+    }
     const auto folder = Folder(parsed->folder);
     if (!folder) return kExitFailed;
 
     const Text keyword = Utf8ToGbk(parsed->words[0]);
-    const ServiceConfig services = Services();
+    const ServiceSettings settings = Settings();
+    const ServiceConfig& services = settings.services;
     std::string unreachable;
     const FoundRows rows = FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, keyword,
                                        services, &unreachable);
@@ -192,6 +205,14 @@ int RunGet(const std::vector<std::string>& arguments) {
     }
     if (!rows)
         return Fail("the search reply was refused: too many results, cut short, or too slow");
+    if (items) {
+        auto picked = PickItems(*items, rows->size());
+        if (auto* problem = std::get_if<std::string>(&picked)) {
+            std::fprintf(stderr, "tunelark-cli: %s\n", problem->c_str());
+            return kExitUsage;
+        }
+        return GetItems(*rows, std::get<std::vector<size_t>>(picked), *parsed, *folder, settings);
+    }
     if (static_cast<size_t>(*index) > rows->size()) {
         return Fail("result " + parsed->words[1] + " not found; the search gave " +
                     std::to_string(rows->size()));
@@ -202,7 +223,7 @@ int RunGet(const std::vector<std::string>& arguments) {
     const auto download = parsed->mv ? MvDownload(row, *folder, keyword, parsed->quality)
                                      : SongDownload(row, *folder, keyword);
     if (!download) return kExitFailed;
-    return Save(*download, !parsed->noTags && Settings().tags, !parsed->noContinue);
+    return Save(*download, !parsed->noTags && settings.tags, !parsed->noContinue);
 }
 
 }  // namespace tunelark::cli

@@ -17,8 +17,6 @@
 namespace tunelark::cli {
 namespace {
 
-constexpr std::chrono::milliseconds kDrawEvery{500};
-
 struct BatchArguments {
     std::string input;
     int32_t maxActive = 0;
@@ -45,19 +43,6 @@ std::optional<BatchArguments> ParseBatchArguments(const std::vector<std::string>
     }
     if (withInput && parsed.input.empty()) return std::nullopt;
     return parsed;
-}
-
-// Waits for the queue, drawing the running downloads; then the summary's exit status, or
-// kExitInterrupted after Ctrl-C.
-int WaitAndSum(ListSession& session, BatchProgress& progress) {
-    while (!session.Queue().WaitUntilIdleFor(kDrawEvery)) progress.Draw(session.Queue().Live());
-    if (session.Interrupted()) {
-        std::fprintf(stderr,
-                     "tunelark-cli: interrupted; what was fetched is kept, and "
-                     "`tunelark-cli resume` continues it\n");
-        return kExitInterrupted;
-    }
-    return progress.Finish();
 }
 
 // True when the list has the file complete from an earlier run, as `wget -nc` skips it.
@@ -113,7 +98,7 @@ int RunResume(const std::vector<std::string>& arguments) {
         return kExitOk;
     }
     std::fprintf(stderr, "continuing %d download%s\n", count, count == 1 ? "" : "s");
-    return WaitAndSum(session, progress);
+    return WaitAndSum(session, progress, "`tunelark-cli resume`");
 }
 
 int RunBatchDownload(const std::vector<std::string>& arguments) {
@@ -153,10 +138,10 @@ int RunBatchDownload(const std::vector<std::string>& arguments) {
             progress.AlreadyHere(HostPath(entry.target));
         } else if (session.Queue().Add(entry) == 0) {
             progress.NotStarted((line.path.empty() ? line.url : line.path) + ": " +
-                                session.WhyNotListed(entry));
+                                session.Queue().WhyNotAdded(entry));
         }
     }
-    return WaitAndSum(session, progress);
+    return WaitAndSum(session, progress, "`tunelark-cli resume`");
 }
 
 }  // namespace tunelark::cli

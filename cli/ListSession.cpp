@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/Commands.h"
+
 namespace tunelark::cli {
 namespace {
 
@@ -35,16 +37,22 @@ ListSession::~ListSession() {
     Say(store_->TakeProblem());
 }
 
-std::string ListSession::WhyNotListed(const DownloadEntry& entry) const {
-    return queue_->HeldElsewhere(entry)
-               ? "another running program is downloading this file"
-               : "the download list cannot be written, so it was not started";
-}
-
 void ListSession::Interrupt() {
     interrupted_ = true;
+    interrupt_.request_stop();
     std::lock_guard lock(mutex_);
     if (queueReady_) queue_->StopAll();
+}
+
+int WaitAndSum(ListSession& session, BatchProgress& progress, const char* continuer) {
+    while (!session.Queue().WaitUntilIdleFor(kDrawEvery)) progress.Draw(session.Queue().Live());
+    if (session.Interrupted()) {
+        std::fprintf(stderr,
+                     "tunelark-cli: interrupted; what was fetched is kept, and %s continues it\n",
+                     continuer);
+        return kExitInterrupted;
+    }
+    return progress.Finish();
 }
 
 }  // namespace tunelark::cli

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
+#include "cli/BatchProgress.h"
 #include "cli/InterruptWatch.h"
 #include "transfers/DownloadQueue.h"
 #include "transfers/DownloadStore.h"
@@ -28,19 +30,26 @@ public:
     [[nodiscard]] DownloadStore& Store() { return *store_; }
     [[nodiscard]] DownloadQueue& Queue() { return *queue_; }
     [[nodiscard]] bool Interrupted() const { return interrupted_; }
-    // Why the queue listed nothing for `entry`: another running program fetches that file, or
-    // the list could not be written (its own message follows when the session ends).
-    [[nodiscard]] std::string WhyNotListed(const DownloadEntry& entry) const;
+    // Asked to stop by Ctrl-C or SIGTERM, for work besides the queue's.
+    [[nodiscard]] std::stop_token StopToken() const { return interrupt_.get_token(); }
 
 private:
     void Interrupt();
 
     std::atomic<bool> interrupted_{false};
+    std::stop_source interrupt_;
     std::mutex mutex_;  // whether the queue is there for an interrupt to stop
     bool queueReady_ = false;
     InterruptWatch interrupts_;
     std::unique_ptr<DownloadStore> store_;
     std::unique_ptr<DownloadQueue> queue_;
 };
+
+// How often a batch's running downloads are drawn.
+inline constexpr std::chrono::milliseconds kDrawEvery{500};
+
+// Waits for the session's queue, drawing the running downloads; then the summary's exit status,
+// or kExitInterrupted after Ctrl-C (saying that `continuer`, a command, continues it).
+[[nodiscard]] int WaitAndSum(ListSession& session, BatchProgress& progress, const char* continuer);
 
 }  // namespace tunelark::cli

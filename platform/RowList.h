@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "text/Text.h"
 
@@ -18,8 +19,10 @@ public:
     virtual int32_t Append(const Text& first) = 0;
     virtual void SetCell(int32_t row, int32_t column, const Text& value) = 0;
     [[nodiscard]] virtual Text Cell(int32_t row, int32_t column) const = 0;
-    // The selected row, or -1.
+    // The selected row (the first one in the list's order when several are), or -1.
     [[nodiscard]] virtual int32_t SelectedRow() const = 0;
+    // Every selected row, in the list's order.
+    [[nodiscard]] virtual std::vector<int32_t> SelectedRows() const = 0;
     [[nodiscard]] virtual int32_t RowCount() const = 0;
 
     // A row's identity, stable while the row exists and never reused for another row (a

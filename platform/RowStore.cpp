@@ -1,5 +1,7 @@
 #include "platform/RowStore.h"
 
+#include <algorithm>
+
 namespace tunelark {
 
 RowStore::RowStore(int32_t columnCount) : columnCount_(columnCount > 0 ? columnCount : 1) {}
@@ -9,7 +11,7 @@ void RowStore::Clear() {
         std::lock_guard lock(mutex_);
         firstId_ += rows_.size() + 1;
         rows_.clear();
-        selected_ = -1;
+        selected_.clear();
     }
     Notify(Change::Rows, -1);
 }
@@ -63,6 +65,11 @@ Text RowStore::Cell(int32_t row, int32_t column) const {
 
 int32_t RowStore::SelectedRow() const {
     std::lock_guard lock(mutex_);
+    return selected_.empty() ? -1 : selected_.front();
+}
+
+std::vector<int32_t> RowStore::SelectedRows() const {
+    std::lock_guard lock(mutex_);
     return selected_;
 }
 
@@ -72,8 +79,17 @@ int32_t RowStore::RowCount() const {
 }
 
 void RowStore::SetSelectedRow(int32_t row) {
+    SetSelectedRows({row});
+}
+
+void RowStore::SetSelectedRows(std::vector<int32_t> rows) {
     std::lock_guard lock(mutex_);
-    selected_ = (row >= 0 && row < static_cast<int32_t>(rows_.size())) ? row : -1;
+    const auto count = static_cast<int32_t>(rows_.size());
+    std::erase_if(rows, [count](int32_t row) { return row < 0 || row >= count; });
+    std::ranges::sort(rows);
+    const auto repeated = std::ranges::unique(rows);
+    rows.erase(repeated.begin(), repeated.end());
+    selected_ = std::move(rows);
 }
 
 void RowStore::SetChangeHook(ChangeHook hook) {

@@ -21,13 +21,16 @@ public:
     void SetCell(int32_t row, int32_t column, const Text& value) override;
     [[nodiscard]] Text Cell(int32_t row, int32_t column) const override;
     [[nodiscard]] int32_t SelectedRow() const override;
+    [[nodiscard]] std::vector<int32_t> SelectedRows() const override;
     [[nodiscard]] int32_t RowCount() const override;
     [[nodiscard]] uint64_t RowId(int32_t row) const override;
     void SetCellOfRow(uint64_t rowId, int32_t column, const Text& value) override;
 
     [[nodiscard]] int32_t ColumnCount() const { return columnCount_; }
-    // The view reports the user's selection here; -1 for none.
+    // The view reports the user's selection here; -1 for none. Rows that do not exist are left
+    // out.
     void SetSelectedRow(int32_t row);
+    void SetSelectedRows(std::vector<int32_t> rows);
 
     // What changed: a row's cells, or the row set itself (rows appended or cleared).
     enum class Change { Cells, Rows };
@@ -40,7 +43,7 @@ private:
     const int32_t columnCount_;
     mutable std::mutex mutex_;
     std::vector<std::vector<Text>> rows_;
-    int32_t selected_ = -1;
+    std::vector<int32_t> selected_;  // in the list's order
     // Rows are only appended or cleared all at once, so row i has the id firstId_ + i.
     uint64_t firstId_ = 1;
     ChangeHook hook_;

@@ -14,6 +14,33 @@
 namespace tunelark {
 namespace {
 
+// "0.5", "2", "0.125": seconds from 0 to kMostSeconds with at most three decimals, read without
+// the C library (whose decimal point follows the locale); in milliseconds.
+constexpr int64_t kMostSeconds = 60;
+std::optional<int64_t> SecondsInMillis(const std::string& value) {
+    const size_t point = value.find('.');
+    const std::string part = point == std::string::npos ? "" : value.substr(point + 1);
+    const auto seconds = DecimalNumber(value.substr(0, point), 0, kMostSeconds);
+    const auto fraction = part.empty() ? std::optional<int64_t>(0) : DecimalNumber(part, 0, 999);
+    if (!seconds || !fraction || part.size() > 3 || (point != std::string::npos && part.empty()))
+        return std::nullopt;
+    int64_t millis = *fraction;
+    for (size_t digits = part.size(); digits < 3; ++digits) millis *= 10;
+    if (*seconds == kMostSeconds && millis > 0) return std::nullopt;
+    return *seconds * 1000 + millis;
+}
+
+// Milliseconds as seconds with the decimals they need: 500 -> "0.5", 2000 -> "2".
+std::string ShownSeconds(std::chrono::milliseconds interval) {
+    std::string shown = std::to_string(interval.count() / 1000);
+    if (const int64_t millis = interval.count() % 1000; millis != 0) {
+        std::string part = std::to_string(1000 + millis).substr(1);
+        while (part.back() == '0') part.pop_back();
+        shown += "." + part;
+    }
+    return shown;
+}
+
 template <std::string ServiceConfig::*Address>
 SettingInfo AddressSetting(const char* fileKey, const char* environment) {
     return {fileKey, environment, SettingKind::Address,
@@ -43,6 +70,20 @@ const std::array kSettings = {
                 },
                 [](const ServiceSettings& settings) -> std::string {
                     return settings.tags ? "on" : "off";
+                }},
+    SettingInfo{
+        "downloads.resolve_interval", "TUNELARK_RESOLVE_INTERVAL", SettingKind::Seconds,
+        [](ServiceSettings& settings, const std::string& checked) {
+            settings.resolveInterval =
+                std::chrono::milliseconds(SecondsInMillis(checked).value_or(500));
+        },
+        [](const ServiceSettings& settings) { return ShownSeconds(settings.resolveInterval); }},
+    SettingInfo{"downloads.playlist", "TUNELARK_PLAYLIST", SettingKind::Switch,
+                [](ServiceSettings& settings, const std::string& checked) {
+                    settings.playlist = checked == "on";
+                },
+                [](const ServiceSettings& settings) -> std::string {
+                    return settings.playlist ? "on" : "off";
                 }},
     SettingInfo{"proxy.mode", "TUNELARK_PROXY_MODE", SettingKind::ProxyMode,
                 [](ServiceSettings& settings, const std::string& checked) {
@@ -119,6 +160,12 @@ std::optional<std::string> Count(const std::string& value) {
     const std::optional<int64_t> number = DecimalNumber(value, 1, kMaxActiveLimit);
     if (!number) return std::nullopt;
     return std::to_string(*number);
+}
+
+std::optional<std::string> Seconds(const std::string& value) {
+    const auto millis = SecondsInMillis(value);
+    if (!millis) return std::nullopt;
+    return ShownSeconds(std::chrono::milliseconds(*millis));
 }
 
 std::optional<std::string> Switch(const std::string& value) {
@@ -202,6 +249,11 @@ std::optional<std::string> CheckSetting(SettingKind kind, const std::string& val
         case SettingKind::Count:
             checked = Count(value);
             reason = "is not a whole number from 1 to " + std::to_string(kMaxActiveLimit);
+            break;
+        case SettingKind::Seconds:
+            checked = Seconds(value);
+            reason = "is not a number of seconds from 0 to " + std::to_string(kMostSeconds) +
+                     " (like 0.5)";
             break;
         case SettingKind::Switch:
             checked = Switch(value);

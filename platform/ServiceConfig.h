@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -48,6 +49,10 @@ struct ServiceSettings {
     std::filesystem::path driveRoot;  // [folders] drive_root, TUNELARK_DRIVE_ROOT
     int maxActive = 3;                // [downloads] max_active, TUNELARK_MAX_ACTIVE: 1..16
     bool tags = true;                 // [downloads] tags, TUNELARK_TAGS: on/off
+    // [downloads] resolve_interval, TUNELARK_RESOLVE_INTERVAL: seconds (0 to 60, to the ms)
+    // between a batch's requests to the address services.
+    std::chrono::milliseconds resolveInterval{500};
+    bool playlist = true;  // [downloads] playlist, TUNELARK_PLAYLIST: a batch writes one
     ProxySettings proxy;
     // One per entry of SettingTable(), in its order.
     std::vector<SettingSource> sources;
@@ -60,6 +65,7 @@ enum class SettingKind {
     Address,
     Folder,
     Count,
+    Seconds,  // 0 to 60, at most three decimals: "0.5"
     Switch,
     ProxyMode,
     ProxyAddress,

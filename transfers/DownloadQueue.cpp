@@ -85,7 +85,7 @@ void DownloadQueue::Record(const DownloadEntry& entry) {
     (void)store_.Update(entry);
 }
 
-int64_t DownloadQueue::Add(DownloadEntry entry, ProgressCallback observer) {
+int64_t DownloadQueue::Add(DownloadEntry entry, ProgressCallback observer, EntryEnded ended) {
     entry.reason.clear();
     entry.endedMs = 0;
     entry.target = NameOfItsOwn(entry);
@@ -97,11 +97,12 @@ int64_t DownloadQueue::Add(DownloadEntry entry, ProgressCallback observer) {
         // Already queued or running here: the new observer joins in.
         if (const auto found = items_.find(entry.id); found != items_.end()) {
             if (observer) found->second.observers.push_back(std::move(observer));
+            if (ended) found->second.enders.push_back(std::move(ended));
             return entry.id;
         }
     }
     // The store's Add has written it queued and ours already.
-    Enqueue(entry.id, std::move(entry), std::move(observer), false, true);
+    Enqueue(entry.id, std::move(entry), std::move(observer), false, true, std::move(ended));
     return added.id;
 }
 
@@ -109,8 +110,13 @@ bool DownloadQueue::HeldElsewhere(const DownloadEntry& entry) const {
     return store_.HeldElsewhere(NameOfItsOwn(entry), self_);
 }
 
+std::string DownloadQueue::WhyNotAdded(const DownloadEntry& entry) const {
+    return HeldElsewhere(entry) ? "another running program is downloading this file"
+                                : "the download list cannot be written, so it was not started";
+}
+
 void DownloadQueue::Enqueue(int64_t id, DownloadEntry entry, ProgressCallback observer,
-                            bool freshAddress, bool listed) {
+                            bool freshAddress, bool listed, EntryEnded ended) {
     entry.state = DownloadState::Queued;
     entry.owner = self_;
     if (!listed) Record(entry);
@@ -119,6 +125,7 @@ void DownloadQueue::Enqueue(int64_t id, DownloadEntry entry, ProgressCallback ob
     Item& item = items_[id];
     item.entry = std::move(entry);
     if (observer) item.observers.push_back(std::move(observer));
+    if (ended) item.enders.push_back(std::move(ended));
     item.freshAddress = freshAddress;
     line_.insert(id);
     Changed(lock);
@@ -163,11 +170,13 @@ void DownloadQueue::Slot(std::stop_token stop) {
 void DownloadQueue::EndRun(int64_t id, const RunResult& result) {
     DownloadEntry entry;
     After after = After::Nothing;
+    std::vector<EntryEnded> enders;
     {
         std::lock_guard lock(mutex_);
         const Item& item = items_.at(id);
         entry = item.entry;
         after = item.after;
+        enders = item.enders;
     }
     entry.owner = {};
     if (!result.stopped) {
@@ -190,6 +199,9 @@ void DownloadQueue::EndRun(int64_t id, const RunResult& result) {
     if (!result.stopped && events_.ended) {
         events_.ended(
             {id, entry.state == DownloadState::Done, HostPath(entry.target), entry.reason});
+    }
+    if (!result.stopped) {
+        for (const EntryEnded& ended : enders) ended(entry);
     }
     std::unique_lock lock(mutex_);
     items_.erase(id);

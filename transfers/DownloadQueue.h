@@ -83,6 +83,10 @@ struct LiveFigures {
     Text target;
 };
 
+// Told of an entry's end (done or failed; not a stop or a pause) once the list holds it, with
+// what the list holds: the name the file took and what its check measured.
+using EntryEnded = std::function<void(const DownloadEntry&)>;
+
 // Runs the list's downloads, at most maxActive at once (one thread per slot); the others wait
 // as queued and start in the order they were added. Each download is written to the store as
 // it changes state, and its progress at most about once a second. Destroying the queue (the
@@ -100,11 +104,13 @@ public:
     // reports (a failure report when it cannot start). A result's file whose name the list holds
     // for another result is saved as "<name> (2).<ext>" (or the next number free). The entry's
     // id; 0 when another running program fetches the same file, or the entry cannot be written
-    // even in memory.
-    int64_t Add(DownloadEntry entry, ProgressCallback observer = {});
+    // even in memory. `ended`, when given, is told how this run of it ends.
+    int64_t Add(DownloadEntry entry, ProgressCallback observer = {}, EntryEnded ended = {});
     // Whether Add would refuse `entry` because another running program fetches its file (when
     // Add gave 0 and this is false, the list could not be written).
     [[nodiscard]] bool HeldElsewhere(const DownloadEntry& entry) const;
+    // Why Add gave 0 for `entry`, in words for the user (UTF-8).
+    [[nodiscard]] std::string WhyNotAdded(const DownloadEntry& entry) const;
     // Takes over the list's queued and running downloads that no running program has (left by
     // a closed or killed one) and puts them in line, oldest first; how many.
     int32_t ContinueOrphans();
@@ -135,6 +141,7 @@ private:
     struct Item {
         DownloadEntry entry;
         std::vector<ProgressCallback> observers;
+        std::vector<EntryEnded> enders;
         bool running = false;
         bool freshAddress = false;  // resolve before the next start
         After after = After::Nothing;
@@ -160,7 +167,7 @@ private:
     void EndRun(int64_t id, const RunResult& result);
     // Puts the entry in line, written to the list as queued and ours unless `listed` already.
     void Enqueue(int64_t id, DownloadEntry entry, ProgressCallback observer,
-                 bool freshAddress = false, bool listed = false);
+                 bool freshAddress = false, bool listed = false, EntryEnded ended = {});
     void Record(const DownloadEntry& entry);
     void SaveProgress(int64_t id);
     bool StopRun(int64_t id, After after);

@@ -235,6 +235,11 @@ std::optional<DownloadEntry> DownloadStore::FindByTarget(const Text& target) con
     return std::move(found.front());
 }
 
+std::vector<DownloadEntry> DownloadStore::FindByPageLink(const Text& pageLink) const {
+    Lock lock(mutex_);
+    return Select("page_link = ?1", 0, &pageLink);
+}
+
 bool DownloadStore::HeldElsewhere(const Text& target, const ProcessMark& me) const {
     const auto listed = FindByTarget(target);
     return listed && OwnedElsewhere(listed->owner, me);

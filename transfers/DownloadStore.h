@@ -56,6 +56,8 @@ public:
     [[nodiscard]] Added Add(const DownloadEntry& entry, const ProcessMark& owner);
     [[nodiscard]] std::optional<DownloadEntry> Find(int64_t id) const;
     [[nodiscard]] std::optional<DownloadEntry> FindByTarget(const Text& target) const;
+    // Every entry of the song or MV with this page link, newest first.
+    [[nodiscard]] std::vector<DownloadEntry> FindByPageLink(const Text& pageLink) const;
     // Whether the entry for `target` belongs to another running process than `me`.
     [[nodiscard]] bool HeldElsewhere(const Text& target, const ProcessMark& me) const;
     // Every entry, newest first.

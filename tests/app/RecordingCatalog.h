@@ -27,6 +27,14 @@ public:
     void DownloadMv(const CommandInputs& inputs) override {
         calls.push_back({"DownloadMv", inputs});
     }
+    void DownloadRows(const CommandInputs& inputs, SearchMode mode, RowChoice rows,
+                      const Text& quality) override {
+        calls.push_back({std::string("DownloadRows ") +
+                             (mode == SearchMode::Mv ? "mv " : "music ") +
+                             (rows == RowChoice::All ? "all" : "selected") +
+                             (quality.empty() ? "" : " " + quality),
+                         inputs});
+    }
     void PreviewMv() override { calls.push_back({"PreviewMv", {}}); }
     void CopyMvAddress() override { calls.push_back({"CopyMvAddress", {}}); }
     void FullScreen() override { calls.push_back({"FullScreen", {}}); }

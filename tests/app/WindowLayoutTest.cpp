@@ -208,10 +208,12 @@ TEST_F(WindowLayoutTest, CutCellsShowTheirWholeTextAsATip) {
     }
 }
 
+// The one-row commands first; then the batch ones ("下载MV到本地" in "MV菜单" shows only while
+// several rows are selected).
 TEST_F(WindowLayoutTest, TheThreeMenusHaveTheirItemsInOrder) {
     const std::vector<std::pair<const char*, QStringList>> menus = {
-        {"菜单", {"在线试听", "立即下载"}},
-        {"MV菜单", {"解析下载地址"}},
+        {"菜单", {"在线试听", "立即下载", "全部下载"}},
+        {"MV菜单", {"解析下载地址", "下载MV到本地", "全部下载"}},
         {"MV下载", {"下载MV到本地", "在线预览", "复制下载地址"}},
     };
     for (const auto& [name, items] : menus) {

@@ -3,17 +3,20 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "JobEnd.h"
 #include "LargeReplies.h"
 #include "TestTexts.h"
 #include "catalog/CatalogSearch.h"
 #include "catalog/ListHooks.h"
+#include "catalog/ResultBatch.h"
 #include "catalog/RowCommands.h"
 #include "catalog/Rows.h"
 #include "platform/HostPath.h"
@@ -64,6 +67,10 @@ protected:
     void Search(SearchMode mode) {
         SearchSession session(results_);
         ASSERT_GT(RunSearch(mode, Gbk("凉凉"), session.Begin(), Config()), 0);
+    }
+    // The list's entry of a file saved into the folder by name (as the catalogue names it).
+    std::optional<DownloadEntry> Listed(const std::string& name) const {
+        return list_->FindByTarget(Utf8ToGbk(folder_.string() + "\\" + name));
     }
     int32_t RowWithLinkEnding(const std::string& tail) const {
         for (int32_t row = 0; row < results_.RowCount(); ++row) {
@@ -233,6 +240,128 @@ TEST_F(StandInEndToEnd, MvQualitiesAccumulateAndOneIsSavedByLabel) {
     EXPECT_EQ(test::TagsOf(file).artist, GbkToUtf8(results_.Cell(full, SongColumn::kArtist)));
     EXPECT_EQ(test::TagsOf(file).title, GbkToUtf8(results_.Cell(full, SongColumn::kTitle)));
     EXPECT_EQ(qualities_.Cell(4, MvQualityColumn::kStatus), Gbk("下载完成"));
+}
+
+// What a batch told, row by row.
+struct BatchLog {
+    std::vector<std::string> lines;
+    BatchEvents Events() {
+        BatchEvents events;
+        events.skipped = [this](size_t row, const fs::path&) { Add(row, "skipped"); };
+        events.listed = [this](size_t row, int64_t) { Add(row, "listed"); };
+        events.failed = [this](size_t row, const std::string& why) { Add(row, "failed " + why); };
+        return events;
+    }
+    void Add(size_t row, const std::string& what) {
+        lines.push_back(std::to_string(row) + " " + what);
+    }
+};
+
+TEST_F(StandInEndToEnd, ABatchSkipsWhatIsHereRefetchesWhatIsGoneAndListsItInOrder) {
+    Search(SearchMode::Music);
+    ASSERT_EQ(results_.RowCount(), 4);
+    const auto runBatch = [&] {
+        std::vector<BatchRow> rows;
+        for (const TakenRow& row : TakeAllRows(results_, SongColumn::kCount))
+            rows.push_back({row.cells, {}});
+        BatchLog log;
+        const auto batch = ResultBatch::Make(queue_,
+                                             {.keyword = Gbk("凉凉"),
+                                              .folder = Utf8ToGbk(folder_.string()),
+                                              .quality = {},
+                                              .resolveInterval = std::chrono::milliseconds(0),
+                                              .services = Config()},
+                                             std::move(rows), log.Events());
+        batch->Run({});
+        queue_.WaitUntilIdle();
+        return log.lines;
+    };
+    const auto mediaRequests = [&] {
+        httplib::Client client(standIn_->Base());
+        const auto reply = client.Get("/control/media-log");
+        return reply ? reply->body : "no reply";
+    };
+    (void)mediaRequests();
+
+    const std::vector<std::string> allListed = {"0 listed", "1 listed", "2 listed", "3 listed"};
+    EXPECT_EQ(runBatch(), allListed);
+    // Two of the four share an artist: the second takes a numbered name.
+    std::vector<std::string> names;
+    for (int32_t row = 0; row < 4; ++row) {
+        std::string name = GbkToUtf8(results_.Cell(row, SongColumn::kArtist)) + "《凉凉》";
+        if (std::ranges::count(names, name + ".MP3") > 0) name += " (2)";
+        names.push_back(name + ".MP3");
+        EXPECT_TRUE(fs::is_regular_file(folder_ / names.back())) << names.back();
+    }
+    std::string playlist = "#EXTM3U\n";
+    for (int32_t row = 0; row < 4; ++row) {
+        const fs::path file = folder_ / names[static_cast<size_t>(row)];
+        const auto listed = Listed(names[static_cast<size_t>(row)]);
+        ASSERT_TRUE(listed.has_value()) << file;
+        const long long seconds = std::llround(listed->format.seconds);
+        const TagLib::FileRef ref(file.c_str());
+        ASSERT_FALSE(ref.isNull());
+        EXPECT_NEAR(seconds, ref.audioProperties()->lengthInMilliseconds() / 1000.0, 1.0);
+        playlist += "#EXTINF:" + std::to_string(seconds) + "," +
+                    GbkToUtf8(results_.Cell(row, SongColumn::kArtist)) + " - " +
+                    GbkToUtf8(results_.Cell(row, SongColumn::kTitle)) + "\n" +
+                    names[static_cast<size_t>(row)] + "\n";
+    }
+    EXPECT_EQ(ReadFile(folder_ / "凉凉.m3u8"), playlist);
+    EXPECT_NE(mediaRequests(), "");
+
+    // Again: nothing is fetched, and the playlist stays whole.
+    const std::vector<std::string> skipped = {"0 skipped", "1 skipped", "2 skipped", "3 skipped"};
+    EXPECT_EQ(runBatch(), skipped);
+    EXPECT_EQ(mediaRequests(), "");
+    EXPECT_EQ(ReadFile(folder_ / "凉凉.m3u8"), playlist);
+
+    // A file the user deleted is fetched again, and only that one.
+    fs::remove(folder_ / names[3]);
+    const std::vector<std::string> one = {"0 skipped", "1 skipped", "2 skipped", "3 listed"};
+    EXPECT_EQ(runBatch(), one);
+    const std::string fetched = mediaRequests();
+    const std::string id = results_.Cell(3, SongColumn::kPageLink)
+                               .substr(results_.Cell(3, SongColumn::kPageLink).rfind('=') + 1);
+    std::istringstream lines(fetched);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.starts_with("/media/song/" + id + ".mp3")) << line;
+    }
+    EXPECT_TRUE(fs::is_regular_file(folder_ / names[3]));
+    EXPECT_EQ(ReadFile(folder_ / "凉凉.m3u8"), playlist);
+}
+
+TEST_F(StandInEndToEnd, ABatchOfMvsTakesTheNearestQualityBelowTheOneAskedFor) {
+    Search(SearchMode::Mv);
+    const int32_t full = RowWithLinkEnding("id=5001");      // 432p to 1080p
+    const int32_t liveOnly = RowWithLinkEnding("id=5002");  // 720p and 1080p only
+    ASSERT_GE(full, 0);
+    ASSERT_GE(liveOnly, 0);
+    std::vector<BatchRow> rows = {{TakeRow(results_, full, SongColumn::kCount).cells, {}},
+                                  {TakeRow(results_, liveOnly, SongColumn::kCount).cells, {}},
+                                  {TakeRow(results_, full, SongColumn::kCount).cells, {}}};
+    BatchLog log;
+    const auto batch = ResultBatch::Make(queue_,
+                                         {.mode = SearchMode::Mv,
+                                          .keyword = Gbk("凉凉"),
+                                          .folder = Utf8ToGbk(folder_.string()),
+                                          .quality = "540p",
+                                          .resolveInterval = std::chrono::milliseconds(0),
+                                          .playlist = false,
+                                          .services = Config()},
+                                         std::move(rows), log.Events());
+    batch->Run({});
+    queue_.WaitUntilIdle();
+    // The same MV twice is fetched once; one without 540p or less takes its lowest.
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"0 listed", "1 listed", "2 skipped"}));
+    for (const auto& [name, height] :
+         {std::pair{"540p《凉凉》.MP4", 540}, {"720p《凉凉》.MP4", 720}}) {
+        const auto listed = Listed(name);
+        ASSERT_TRUE(listed.has_value()) << name;
+        EXPECT_EQ(listed->state, DownloadState::Done) << name;
+        EXPECT_EQ(listed->format.height, height) << name;
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "凉凉 MV.m3u8"));
 }
 
 TEST_F(StandInEndToEnd, CommandLineSearchesResolvesAndGets) {

@@ -131,7 +131,7 @@ TEST_F(BatchCommandTest, FetchesTheGoodLinesAndNamesWhatFailed) {
     }
     const CliOutcome again = Cli({"download", "--input", "list.txt"});
     EXPECT_NE(
-        again.messages.find("already here, complete: " + (folder_.Path() / "one.bin").string()),
+        again.messages.find("skipped: already here: " + (folder_.Path() / "one.bin").string()),
         std::string::npos)
         << again.messages;
     const CliOutcome list = Cli({"list"});
