@@ -162,6 +162,56 @@ TEST_F(WindowCommandsTest, MenuItemsAndButtonsReachTheCatalogue) {
     EXPECT_TRUE(ui_.messages.empty());
 }
 
+// One row selected keeps the one-row commands; several make "立即下载" a batch, and the MV menu
+// offers "下载MV到本地" for them; "全部下载" takes the whole list. Each needs a folder first.
+TEST_F(WindowCommandsTest, SeveralRowsAndWholeListsGoToTheCatalogueAsBatches) {
+    Fill(results_, 5);
+    Main().results->Model().Flush();
+    window_.show();
+    const auto select = [&](std::initializer_list<int> rows) {
+        Main().results->clearSelection();
+        for (const int row : rows) {
+            Main().results->selectionModel()->select(
+                Main().results->model()->index(row, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    };
+    const auto mvItemShown = [&] {
+        SetMode(1);
+        emit Main().results->customContextMenuRequested(QPoint(5, 30));
+        const bool shown = Main().downloadMvRows->menuAction()->isVisible();
+        (void)OpenMenu();
+        return shown;
+    };
+    const auto quality = [](QMenu* menu, const char* label) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QString::fromUtf8(label)) action->trigger();
+        }
+    };
+
+    select({3});
+    EXPECT_EQ(results_.SelectedRows(), std::vector<int32_t>{3});
+    EXPECT_FALSE(mvItemShown());
+    Main().folder->clear();
+    Main().downloadSong->trigger();  // no folder: only the message
+    Main().folder->setText("x");
+    Main().downloadSong->trigger();
+    select({4, 1, 2});
+    EXPECT_EQ(results_.SelectedRows(), (std::vector<int32_t>{1, 2, 4}));
+    EXPECT_EQ(results_.SelectedRow(), 1);
+    EXPECT_TRUE(mvItemShown());
+    Main().downloadSong->trigger();
+    quality(Main().downloadMvRows, "720p");
+    Main().downloadAllSongs->trigger();
+    quality(Main().downloadAllMvs, "540p");
+    window_.hide();
+    EXPECT_EQ(catalog_.Names(),
+              (std::vector<std::string>{"DownloadSong", "DownloadRows music selected",
+                                        "DownloadRows mv selected 720p", "DownloadRows music all",
+                                        "DownloadRows mv all 540p"}));
+    EXPECT_EQ(ui_.messages.size(), 1u);
+}
+
 TEST_F(WindowCommandsTest, TheAboutPageThanksAndEveryLinkOpensAWebPage) {
     QTest::mousePress(window_.About().picture, Qt::RightButton);
     EXPECT_TRUE(ui_.messages.empty());

@@ -154,6 +154,46 @@ TEST_F(CatalogCommandSetTest, SongDownloadRunsOnAWorkerIntoTheChosenFolder) {
     std::filesystem::remove_all(folder);
 }
 
+// Each row of a batch shows its own state: its download's, or that it was skipped.
+TEST_F(CatalogCommandSetTest, ABatchWritesIntoEachOfItsRows) {
+    const auto folder = test::PrivateTempPath("command-set-batch");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    server_.Reply("/media/s.mp3", test::Mp3Frames(100'000), false, "audio/mpeg");
+    server_.Reply("/tool/song/ajax/api.php",
+                  ",\"hcVideoUrl\":\"" + server_.Base() + "/media/s.mp3\"");
+    const char* artists[] = {"A", "B", "A2"};
+    const char* links[] = {"/tool/song/?kwid=1", "/tool/song/?kwid=2", "/tool/song/?kwid=1"};
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t row = results_.Append(std::to_string(i + 1));
+        results_.SetCell(row, SongColumn::kArtist, artists[i]);
+        results_.SetCell(row, SongColumn::kPageLink, server_.Base() + links[i]);
+    }
+    results_.SetSelectedRows({2, 0, 1});
+    const auto statuses = [&] {
+        std::vector<Text> cells;
+        for (int32_t row = 0; row < 3; ++row) cells.push_back(results_.Cell(row, SongColumn::kStatus));
+        return cells;
+    };
+    const Text done = Gbk("下载完成");
+    const Text skipped = Gbk("已存在，跳过");
+    commands_.DownloadRows({Gbk("凉凉"), folder.string()}, SearchMode::Music,
+                           CatalogCommands::RowChoice::Selected, {});
+    ASSERT_TRUE(WaitFor([&] { return statuses() == std::vector<Text>{done, done, skipped}; }))
+        << GbkToUtf8(statuses()[0]) << GbkToUtf8(statuses()[1]) << GbkToUtf8(statuses()[2]);
+    downloads_.WaitUntilIdle();
+    EXPECT_EQ(test::ReadFile(folder / "凉凉.m3u8").find("#EXTM3U\n#EXTINF:"), 0u);
+    const size_t fetches = server_.RequestsTo("/media/s.mp3").size();
+
+    // The whole list again: each row is here already.
+    commands_.DownloadRows({Gbk("凉凉"), folder.string()}, SearchMode::Music,
+                           CatalogCommands::RowChoice::All, {});
+    ASSERT_TRUE(WaitFor([&] { return statuses() == std::vector<Text>(3, skipped); }));
+    ASSERT_TRUE(WaitFor([&] { return workers_.Running() == 0; }));
+    EXPECT_EQ(server_.RequestsTo("/media/s.mp3").size(), fetches);
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(CatalogCommandSetTest, AnMvIsTaggedWithTheSingerAndTitleOfTheRowItWasResolvedFrom) {
     const auto folder = test::PrivateTempPath("command-set-mv");
     std::filesystem::remove_all(folder);

@@ -163,6 +163,35 @@ TEST_F(ServiceConfigTest, UnusableValuesAreReportedAndFallBack) {
 
 // The demonstration points the services at its stand-in while other threads may read the
 // environment: its own values win over the real environment without touching it.
+// A batch's pace between address requests: seconds to the millisecond, read the same under any
+// locale.
+TEST_F(ServiceConfigTest, ResolveIntervalIsSecondsToTheMillisecond) {
+    EXPECT_EQ(Read().resolveInterval, std::chrono::milliseconds(500));
+    const struct {
+        const char* given;
+        const char* checked;  // nullptr: refused
+    } cases[] = {
+        {"0.5", "0.5"},  {"2", "2"},        {"0.125", "0.125"}, {"0.50", "0.5"},
+        {"1.05", "1.05"}, {"0", "0"},       {"60", "60"},       {"60.001", nullptr},
+        {"61", nullptr}, {"-1", nullptr},   {"0.1234", nullptr}, {".5", nullptr},
+        {"5.", nullptr}, {"1e3", nullptr},  {"0,5", nullptr},   {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::string reason;
+        const auto checked = CheckSetting(SettingKind::Seconds, c.given, {}, reason);
+        EXPECT_EQ(checked.has_value(), c.checked != nullptr) << reason;
+        if (checked && c.checked) {
+            EXPECT_EQ(*checked, c.checked);
+        }
+    }
+    Write("[downloads]\nresolve_interval = 0.25\nplaylist = off\n");
+    EXPECT_EQ(Read().resolveInterval, std::chrono::milliseconds(250));
+    EXPECT_FALSE(Read().playlist);
+    environment_["TUNELARK_RESOLVE_INTERVAL"] = "0";
+    EXPECT_EQ(Read().resolveInterval, std::chrono::milliseconds(0));
+}
+
 TEST(ProcessVariableTest, OwnValuesComeFirstAndLeaveTheEnvironmentAlone) {
     ::setenv("TUNELARK_MV_BASE", "http://env.example", 1);
     SetProcessVariable("TUNELARK_MV_BASE", "http://127.0.0.1:9");
