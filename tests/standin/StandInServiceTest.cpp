@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/CatalogSearch.h"
@@ -57,6 +58,34 @@ TEST_F(StandInService, MusicSearchAsTheClientReadsIt) {
     EXPECT_EQ(GbkToUtf8(rows[0][2]), "凉凉");
     EXPECT_EQ(rows[0][3], Base() + "/tool/song/?kwid=228901");
     EXPECT_TRUE(FetchMusicSearch(Utf8ToGbk("没有这首歌"), services_).value().empty());
+}
+
+// The client's own request with another row count.
+std::string WithRowCount(const std::string& address, const std::string& rows) {
+    const std::size_t from = address.find("&rn=");
+    if (from == std::string::npos) return "";
+    return address.substr(0, from) + "&rn=" + rows + address.substr(address.find('&', from + 1));
+}
+
+TEST_F(StandInService, MusicSearchFindsTheWholeBatchWhenAskedForEnoughRows) {
+    const std::string clients = MusicSearchAddress(Utf8ToGbk("练习曲"), Base());
+    ASSERT_NE(clients.find("&rn="), std::string::npos);
+    const std::pair<const char*, std::size_t> cases[] = {{"10", 10}, {"40", 40}, {"100", 40}};
+    for (const auto& [rows, found] : cases) {
+        SCOPED_TRACE(rows);
+        const auto parsed =
+            ParseMusicSearchReply(Fetch(WithRowCount(clients, rows)).text, Base()).value();
+        ASSERT_EQ(parsed.size(), found);
+        EXPECT_EQ(GbkToUtf8(parsed.back()[1]), found == 40 ? "苏晚" : "青禾合唱团");
+        EXPECT_EQ(parsed.back()[3], Base() + "/tool/song/?kwid=2290" + std::to_string(found));
+    }
+    // One of them all the way: a short MP3 without tags.
+    const Text address = ResolveSongAddress(Base() + "/tool/song/?kwid=229040", services_);
+    EXPECT_EQ(address, Base() + "/media/song/229040.mp3");
+    const Exchange song = Fetch(address);
+    EXPECT_TRUE(song.bytes.starts_with("\xFF\xFB"));
+    EXPECT_GT(song.bytes.size(), 100'000u);  // 4-6 s at 320 kbit/s
+    EXPECT_LT(song.bytes.size(), 300'000u);
 }
 
 TEST_F(StandInService, MvSearchAsTheClientReadsIt) {
