@@ -34,9 +34,13 @@ void AddPracticeBatch(std::vector<Song>& songs) {
         const char* artist =
             n <= kChoirSongs ? kChoirs[(n - 1) % kChoirs.size()] : kSoloists[n - kChoirSongs - 1];
         const std::string number = std::to_string(100 + n).substr(1);  // two digits
-        // 4-6 s each: all forty take ffmpeg a few seconds to make.
-        songs.push_back(
-            {std::to_string(229000 + n), artist, "练习曲 " + number, 200 + 10 * n, 4 + n % 3});
+        // 4-6 s each, made in one ffmpeg run: all forty take a few seconds.
+        songs.push_back({.id = std::to_string(229000 + n),
+                         .artist = artist,
+                         .title = "练习曲 " + number,
+                         .toneHz = 200 + 10 * n,
+                         .seconds = 4 + n % 3,
+                         .madeTogether = true});
     }
 }
 
