@@ -1,6 +1,7 @@
 #include "standin/Catalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace tunelark::standin {
@@ -21,10 +22,30 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-}  // namespace
+// Forty short songs for taking a whole result list at once, found by "练习曲" and by no other
+// keyword the tests use. Four choirs take turns over the first 36, so that their saved files'
+// names (artist and keyword) repeat; each of the last four has a name of its own.
+void AddPracticeBatch(std::vector<Song>& songs) {
+    constexpr std::array kChoirs = {"合唱团", "青禾合唱团", "晨星合唱团", "海风合唱团"};
+    constexpr std::array kSoloists = {"叶知秋", "白小舟", "程一帆", "苏晚"};
+    constexpr int kCount = 40;
+    constexpr int kChoirSongs = kCount - static_cast<int>(kSoloists.size());
+    for (int n = 1; n <= kCount; ++n) {
+        const char* artist =
+            n <= kChoirSongs ? kChoirs[(n - 1) % kChoirs.size()] : kSoloists[n - kChoirSongs - 1];
+        const std::string number = std::to_string(100 + n).substr(1);  // two digits
+        // 4-6 s each, made in one ffmpeg run: all forty take a few seconds.
+        songs.push_back({.id = std::to_string(229000 + n),
+                         .artist = artist,
+                         .title = "练习曲 " + number,
+                         .toneHz = 200 + 10 * n,
+                         .seconds = 4 + n % 3,
+                         .madeTogether = true});
+    }
+}
 
-const std::vector<Song>& Songs() {
-    static const std::vector<Song> songs = {
+std::vector<Song> ListedSongs() {
+    return {
         {"228901", "林间雪", "凉凉", 440, 92},
         {"228902", "许南风", "凉凉 (Live)", 494, 88},
         {"228903", "安小满", "凉凉 (钢琴版)", 523, 96},
@@ -56,6 +77,16 @@ const std::vector<Song>& Songs() {
         {"228921", "Check Lab", "Loud Master", 523, 30, SongMedia::Broadband},
         {"228922", "Check Lab", "Quiet Master", 523, 30, SongMedia::Broadband, "", -10},
     };
+}
+
+}  // namespace
+
+const std::vector<Song>& Songs() {
+    static const std::vector<Song> songs = [] {
+        std::vector<Song> all = ListedSongs();
+        AddPracticeBatch(all);
+        return all;
+    }();
     return songs;
 }
 

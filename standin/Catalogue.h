@@ -25,6 +25,9 @@ struct Song {
     SongMedia media = SongMedia::Untagged;
     std::string ownTitle = {};  // the title in the file's own tag (SongMedia::OwnTitle)
     int gainDb = 0;             // the level of broadband content (-10: mastered 10 dB quieter)
+    // Made by one ffmpeg run with every other song so marked (untagged tones of a few seconds,
+    // for which starting ffmpeg costs more than encoding).
+    bool madeTogether = false;
 };
 
 struct VideoSize {

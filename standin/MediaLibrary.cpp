@@ -52,14 +52,23 @@ std::string TemporaryName(const std::string& name) {
     return name + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
+std::string SongName(const Song& song) {
+    return "song-" + song.id + "-" + std::string(kGeneration);
+}
+
+std::string SongFileName(const Song& song) {
+    return SongName(song) + std::string(SongExtension(song));
+}
+
 }  // namespace
 
 MediaLibrary::MediaLibrary(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 std::optional<std::filesystem::path> MediaLibrary::SongFile(const Song& song) {
-    const std::string name = "song-" + song.id + "-" + std::string(kGeneration);
+    if (song.madeTogether) return MadeTogether(song);
+    const std::string name = SongName(song);
     if (song.media != SongMedia::Upscaled) {
-        return Ensure(name + std::string(SongExtension(song)), SongArguments(song));
+        return Ensure(SongFileName(song), SongArguments(song));
     }
     const auto source = Ensure(name + "-128k.mp3", SongArguments(song));
     if (!source) return std::nullopt;
@@ -123,27 +132,63 @@ std::optional<std::filesystem::path> MediaLibrary::Ensure(const std::string& nam
     });
 }
 
+std::optional<std::filesystem::path> MediaLibrary::MadeTogether(const Song& song) {
+    std::lock_guard lock(LockFor("songs made together"));
+    if (!Existing(SongFileName(song))) MakeMissingTogether();
+    return Existing(SongFileName(song));
+}
+
+void MediaLibrary::MakeMissingTogether() {
+    std::vector<SongOutput> missing;
+    for (const Song& song : Songs()) {
+        if (song.madeTogether && !Existing(SongFileName(song))) {
+            missing.push_back({&song, folder_ / TemporaryName(SongFileName(song))});
+        }
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    std::fprintf(stderr, "stand-in: making %zu short songs in %s\n", missing.size(),
+                 folder_.c_str());
+    const bool made = RunProgram(UntaggedSongsArguments(missing));
+    for (const SongOutput& output : missing) {
+        if (!made) {
+            std::filesystem::remove(output.file, error);
+        } else {
+            (void)Place(output.file, SongFileName(*output.song));
+        }
+    }
+}
+
+std::optional<std::filesystem::path> MediaLibrary::Existing(const std::string& name) const {
+    const std::filesystem::path file = folder_ / name;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error || size == 0) return std::nullopt;
+    return file;
+}
+
+bool MediaLibrary::Place(const std::filesystem::path& partial, const std::string& name) const {
+    std::error_code error;
+    std::filesystem::rename(partial, folder_ / name, error);
+    if (!error) return true;
+    std::filesystem::remove(partial, error);
+    return false;
+}
+
 std::optional<std::filesystem::path> MediaLibrary::Make(const std::string& name,
                                                         const Maker& maker) {
     std::lock_guard lock(LockFor(name));
-    const std::filesystem::path target = folder_ / name;
+    if (auto made = Existing(name)) return made;
     std::error_code error;
-    if (const auto size = std::filesystem::file_size(target, error); !error && size > 0) {
-        return target;
-    }
     std::filesystem::create_directories(folder_, error);
     const std::filesystem::path partial = folder_ / TemporaryName(name);
-    std::fprintf(stderr, "stand-in: making %s\n", target.c_str());
+    std::fprintf(stderr, "stand-in: making %s\n", (folder_ / name).c_str());
     if (!maker(partial)) {
         std::filesystem::remove(partial, error);
         return std::nullopt;
     }
-    std::filesystem::rename(partial, target, error);
-    if (error) {
-        std::filesystem::remove(partial, error);
-        return std::nullopt;
-    }
-    return target;
+    if (!Place(partial, name)) return std::nullopt;
+    return folder_ / name;
 }
 
 std::filesystem::path DefaultMediaFolder() {

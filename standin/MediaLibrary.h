@@ -49,6 +49,14 @@ private:
 
     [[nodiscard]] std::optional<std::filesystem::path> Ensure(
         const std::string& name, const std::vector<std::string>& ffmpegArguments);
+    // A song made together with the others so marked: the first of them asked for makes all
+    // that are missing, in one run.
+    [[nodiscard]] std::optional<std::filesystem::path> MadeTogether(const Song& song);
+    void MakeMissingTogether();
+    // The file called name in the folder, if it is there and not empty.
+    [[nodiscard]] std::optional<std::filesystem::path> Existing(const std::string& name) const;
+    // Renames a made file into place; false (and the file removed) when it could not.
+    [[nodiscard]] bool Place(const std::filesystem::path& partial, const std::string& name) const;
     // The file called name in the folder, made by maker under a name of its own and renamed into
     // place unless it is there already.
     [[nodiscard]] std::optional<std::filesystem::path> Make(const std::string& name,

@@ -68,6 +68,18 @@ FfmpegArguments SongArguments(const Song& song) {
     return arguments;
 }
 
+FfmpegArguments UntaggedSongsArguments(const std::vector<SongOutput>& outputs) {
+    FfmpegArguments arguments = FfmpegStart();
+    for (const SongOutput& output : outputs)
+        Append(arguments, {"-f", "lavfi", "-i", Tone(*output.song)});
+    for (std::size_t input = 0; input < outputs.size(); ++input) {
+        Append(arguments, {"-map", std::to_string(input) + ":a"});
+        AddUntaggedMp3(arguments, "320k");
+        arguments.push_back(outputs[input].file.string());
+    }
+    return arguments;
+}
+
 FfmpegArguments ReencodedMp3(const std::filesystem::path& source, std::string_view bitrate) {
     FfmpegArguments arguments = FfmpegStart();
     Append(arguments, {"-i", source.string()});

@@ -18,6 +18,13 @@ using FfmpegArguments = std::vector<std::string>;
 // The audio of `source` decoded and encoded again as an MP3 at `bitrate` ("320k"), without tags.
 [[nodiscard]] FfmpegArguments ReencodedMp3(const std::filesystem::path& source,
                                            std::string_view bitrate);
+// Untagged songs (SongMedia::Untagged) made by one ffmpeg run, each into its own file; the
+// command line is whole.
+struct SongOutput {
+    const Song* song;
+    std::filesystem::path file;
+};
+[[nodiscard]] FfmpegArguments UntaggedSongsArguments(const std::vector<SongOutput>& outputs);
 // An MV's video of `seconds` in frames of `size`.
 [[nodiscard]] FfmpegArguments MvArguments(const Mv& mv, VideoSize size, int seconds);
 

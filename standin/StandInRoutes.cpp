@@ -78,18 +78,22 @@ void StandInServer::AddServiceRoutes() {
         SendPage(response, faults,
                  [&](std::string_view charset) { return MvSearchPage(keyword, mvs, charset); });
     });
-    Get(R"(/tool/song/ajax/api\.php)", [this](const auto& request, auto& response, const auto&) {
-        const Song* song = SongById(request.get_param_value("kwId"));
-        const std::string callback = CallbackName(request.get_param_value("callback"), "callback");
-        response.set_content(SongAddressReply(song, Base(request), callback, IssuedQuery()),
-                             kScriptType);
-    });
-    Get(R"(/tool/jiexi/ajax/ajax\.php)", [this](const auto& request, auto& response, const auto&) {
-        const Mv* mv = MvById(request.get_param_value("videoId"));
-        const std::string callback = CallbackName(request.get_param_value("callback"), "callback");
-        response.set_content(MvAddressReply(mv, Base(request), callback, IssuedQuery()),
-                             kScriptType);
-    });
+    GetAddress(R"(/tool/song/ajax/api\.php)", "song", "kwId",
+               [this](const auto& request, auto& response, const auto&) {
+                   const Song* song = SongById(request.get_param_value("kwId"));
+                   const std::string callback =
+                       CallbackName(request.get_param_value("callback"), "callback");
+                   response.set_content(
+                       SongAddressReply(song, Base(request), callback, IssuedQuery()), kScriptType);
+               });
+    GetAddress(R"(/tool/jiexi/ajax/ajax\.php)", "mv", "videoId",
+               [this](const auto& request, auto& response, const auto&) {
+                   const Mv* mv = MvById(request.get_param_value("videoId"));
+                   const std::string callback =
+                       CallbackName(request.get_param_value("callback"), "callback");
+                   response.set_content(MvAddressReply(mv, Base(request), callback, IssuedQuery()),
+                                        kScriptType);
+               });
     Get(R"(/software/music/music\.php)", [this](const auto& request, auto& response, const auto&) {
         const std::string version =
             request.has_param("version") ? request.get_param_value("version") : UpdateVersion();
@@ -237,6 +241,15 @@ void StandInServer::AddControlRoutes() {
         for (const std::string& line : mediaLog_) lines += line + "\n";
         mediaLog_.clear();
         response.set_content(lines, "text/plain");
+    });
+    server_.Get("/control/resolve-limit", [this](const auto& request, auto& response) {
+        const auto refill = ParseCount(request.get_param_value("refill_ms")).value_or(0);
+        resolveGate_.Limit(ParseCount(request.get_param_value("burst")).value_or(0),
+                           std::chrono::milliseconds(refill), ResolveGate::Clock::now());
+        response.set_content("ok\n", "text/plain");
+    });
+    server_.Get("/control/resolve-log", [this](const auto&, auto& response) {
+        response.set_content(resolveGate_.TakeLog(), "text/plain");
     });
     server_.Get("/control/update-version", [this](const auto& request, auto& response) {
         std::lock_guard lock(settingsMutex_);

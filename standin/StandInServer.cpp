@@ -90,10 +90,34 @@ void StandInServer::Stop() {
 void StandInServer::Get(const std::string& pattern, Handler handler, bool media) {
     server_.Get(pattern, [this, handler = std::move(handler), media](
                              const httplib::Request& request, httplib::Response& response) {
-        FaultSwitches faults = ParseFaultSwitches(ParametersOf(request));
-        if (media) faults = faults.Over(MediaFaults(request.path));
-        if (!AnsweredBySwitches(request, response, faults)) handler(request, response, faults);
+        Answer(request, response, handler, media);
     });
+}
+
+void StandInServer::GetAddress(const std::string& pattern, std::string service,
+                               std::string idParameter, Handler handler) {
+    server_.Get(pattern, [this, service = std::move(service), idParameter = std::move(idParameter),
+                          handler = std::move(handler)](const httplib::Request& request,
+                                                        httplib::Response& response) {
+        const auto arrived = ResolveGate::Clock::now();
+        if (resolveGate_.Admit(arrived)) {
+            Answer(request, response, handler, false);
+        } else {
+            response.status = 429;
+            response.set_content("stand-in: too many requests\n", "text/plain");
+        }
+        // The server would make an unset status 200 only after this; the log says what is sent.
+        if (response.status == -1) response.status = 200;
+        resolveGate_.Record(arrived, service, request.get_param_value(idParameter),
+                            response.status);
+    });
+}
+
+void StandInServer::Answer(const httplib::Request& request, httplib::Response& response,
+                           const Handler& handler, bool media) {
+    FaultSwitches faults = ParseFaultSwitches(ParametersOf(request));
+    if (media) faults = faults.Over(MediaFaults(request.path));
+    if (!AnsweredBySwitches(request, response, faults)) handler(request, response, faults);
 }
 
 bool StandInServer::AnsweredBySwitches(const httplib::Request& request, httplib::Response& response,

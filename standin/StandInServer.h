@@ -13,6 +13,7 @@
 
 #include "standin/FaultSwitches.h"
 #include "standin/MediaLibrary.h"
+#include "standin/ResolveGate.h"
 #include "standin/StopSignal.h"
 
 namespace tunelark::standin {
@@ -49,6 +50,14 @@ struct StandInOptions {
 //                                          same (0: the files as made; the default)
 //   /control/media-log                     the media requests since the last call, one
 //                                          "TARGET<TAB>RANGE<TAB>IF-RANGE" a line
+//   /control/resolve-limit?burst=N&refill_ms=M  the two address services answer 429 Too Many
+//                                          Requests once a token bucket is empty: N tokens,
+//                                          full at the call, one back every M ms (0 or none:
+//                                          none back); no or zero burst lifts it (the default)
+//   /control/resolve-log                   the address service requests since the last call,
+//                                          one "MILLISECONDS<TAB>SERVICE<TAB>ID<TAB>STATUS" a
+//                                          line: when it arrived on the steady clock, "song" or
+//                                          "mv", the kwId or videoId, and the status answered
 // Media replies carry an ETag and a Last-Modified date and honour If-Range.
 //   /control/update-version?value=V        the version the update document names
 // Every request also takes the fault switches of FaultSwitches.h as query parameters.
@@ -78,6 +87,12 @@ private:
     void AddMediaRoutes();
     void AddControlRoutes();
     void Get(const std::string& pattern, Handler handler, bool media = false);
+    // An address service (`service` names it in the resolve log, `idParameter` its id): behind
+    // the resolve limit, and logged with the status it answers.
+    void GetAddress(const std::string& pattern, std::string service, std::string idParameter,
+                    Handler handler);
+    void Answer(const httplib::Request& request, httplib::Response& response,
+                const Handler& handler, bool media);
     [[nodiscard]] bool AnsweredBySwitches(const httplib::Request& request,
                                           httplib::Response& response, const FaultSwitches& faults);
     void ServeFile(const httplib::Request& request, httplib::Response& response,
@@ -104,6 +119,7 @@ private:
     int64_t expireAfterSeconds_ = 0;
     int mediaVersion_ = 0;
     std::vector<std::string> mediaLog_;
+    ResolveGate resolveGate_;
 };
 
 }  // namespace tunelark::standin

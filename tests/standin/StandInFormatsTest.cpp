@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,35 @@ TEST(StandInCatalogue, FindsByTitleOrArtistInAnyCase) {
     EXPECT_EQ(FindMvs("凉凉").size(), 2u);
     EXPECT_EQ(FindSongs("check LAB", 10).size(), 5u);
     EXPECT_EQ(FindMvs("Check Lab").size(), 1u);
+}
+
+TEST(StandInCatalogue, OneKeywordFindsTheBatchOfFortyAndNoOtherKeywordOfTheTests) {
+    const auto batch = FindSongs("练习曲", 100);
+    ASSERT_EQ(batch.size(), 40u);
+    std::map<std::string, int> songsByArtist;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const std::string number = std::to_string(101 + i).substr(1);
+        EXPECT_EQ(batch[i]->title, "练习曲 " + number);
+        EXPECT_EQ(batch[i]->id, "2290" + number);
+        EXPECT_EQ(batch[i]->media, SongMedia::Untagged);
+        EXPECT_TRUE(batch[i]->seconds >= 4 && batch[i]->seconds <= 6) << batch[i]->seconds;
+        ++songsByArtist[batch[i]->artist];
+    }
+    EXPECT_EQ(songsByArtist, (std::map<std::string, int>{{"合唱团", 9},
+                                                         {"青禾合唱团", 9},
+                                                         {"晨星合唱团", 9},
+                                                         {"海风合唱团", 9},
+                                                         {"叶知秋", 1},
+                                                         {"白小舟", 1},
+                                                         {"程一帆", 1},
+                                                         {"苏晚", 1}}));
+    // Every keyword the other tests search the stand-in for.
+    for (const char* keyword : {"凉凉", "没有这首歌", "Check Lab", "AAC Inside", "Salt", "长歌者",
+                                "白鹭洲", "噪点", "nora VALE", "it rain", "rain"}) {
+        for (const Song* song : FindSongs(keyword, 100)) {
+            EXPECT_FALSE(song->title.starts_with("练习曲")) << keyword;
+        }
+    }
 }
 
 TEST(StandInFormats, MusicSearchReplyIsReadByTheClientsPatterns) {

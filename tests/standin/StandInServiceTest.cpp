@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/CatalogSearch.h"
@@ -57,6 +58,34 @@ TEST_F(StandInService, MusicSearchAsTheClientReadsIt) {
     EXPECT_EQ(GbkToUtf8(rows[0][2]), "凉凉");
     EXPECT_EQ(rows[0][3], Base() + "/tool/song/?kwid=228901");
     EXPECT_TRUE(FetchMusicSearch(Utf8ToGbk("没有这首歌"), services_).value().empty());
+}
+
+// The client's own request with another row count.
+std::string WithRowCount(const std::string& address, const std::string& rows) {
+    const std::size_t from = address.find("&rn=");
+    if (from == std::string::npos) return "";
+    return address.substr(0, from) + "&rn=" + rows + address.substr(address.find('&', from + 1));
+}
+
+TEST_F(StandInService, MusicSearchFindsTheWholeBatchWhenAskedForEnoughRows) {
+    const std::string clients = MusicSearchAddress(Utf8ToGbk("练习曲"), Base());
+    ASSERT_NE(clients.find("&rn="), std::string::npos);
+    const std::pair<const char*, std::size_t> cases[] = {{"10", 10}, {"40", 40}, {"100", 40}};
+    for (const auto& [rows, found] : cases) {
+        SCOPED_TRACE(rows);
+        const auto parsed =
+            ParseMusicSearchReply(Fetch(WithRowCount(clients, rows)).text, Base()).value();
+        ASSERT_EQ(parsed.size(), found);
+        EXPECT_EQ(GbkToUtf8(parsed.back()[1]), found == 40 ? "苏晚" : "青禾合唱团");
+        EXPECT_EQ(parsed.back()[3], Base() + "/tool/song/?kwid=2290" + std::to_string(found));
+    }
+    // One of them all the way: a short MP3 without tags.
+    const Text address = ResolveSongAddress(Base() + "/tool/song/?kwid=229040", services_);
+    EXPECT_EQ(address, Base() + "/media/song/229040.mp3");
+    const Exchange song = Fetch(address);
+    EXPECT_TRUE(song.bytes.starts_with("\xFF\xFB"));
+    EXPECT_GT(song.bytes.size(), 100'000u);  // 4-6 s at 320 kbit/s
+    EXPECT_LT(song.bytes.size(), 300'000u);
 }
 
 TEST_F(StandInService, MvSearchAsTheClientReadsIt) {
@@ -174,6 +203,64 @@ TEST_F(StandInService, ServerWideMediaSwitchesApplyUntilCleared) {
     EXPECT_EQ(Fetch(Base() + "/control/media-faults").status, "200 OK");
     EXPECT_EQ(dropped.bytes, song_.substr(0, 10));
     EXPECT_EQ(Fetch(Base() + kSong).bytes, song_);
+}
+
+struct ResolveCase {
+    const char* service;
+    const char* id;
+    const char* status;
+};
+
+std::string ResolveAddress(const ResolveCase& c) {
+    return std::string(c.service) == "song"
+               ? "/tool/song/ajax/api.php?callback=cb&kwId=" + std::string(c.id)
+               : "/tool/jiexi/ajax/ajax.php?callback=cb&videoId=" + std::string(c.id);
+}
+
+// The pieces of text between separators.
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    for (std::size_t from = 0, end = 0; end != std::string::npos; from = end + 1) {
+        end = text.find(separator, from);
+        pieces.push_back(text.substr(from, end - from));
+    }
+    return pieces;
+}
+
+TEST_F(StandInService, ResolveLimitRefusesBeyondTheBurstAndTheLogShowsEveryResolve) {
+    (void)Fetch(Base() + "/control/resolve-log");  // forgets the other tests' resolves
+    ASSERT_EQ(Fetch(Base() + "/control/resolve-limit?burst=3&refill_ms=999999").status, "200 OK");
+    const ResolveCase cases[] = {
+        {"song", "228901", "200"},
+        {"mv", "5002", "200"},
+        {"song", "228905", "200"},
+        {"mv", "5001", "429"},
+    };
+    std::vector<std::string> statuses;
+    for (const ResolveCase& c : cases) statuses.push_back(Fetch(Base() + ResolveAddress(c)).status);
+    (void)Fetch(Base() + "/control/resolve-limit");
+    const std::string log = Fetch(Base() + "/control/resolve-log").bytes;
+    EXPECT_EQ(Fetch(Base() + ResolveAddress(cases[3])).status, "200 OK");  // lifted
+
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{"200 OK", "200 OK", "200 OK", "429 Too Many Requests"}));
+    ASSERT_TRUE(log.ends_with('\n')) << log;
+    const auto lines = Split(log.substr(0, log.size() - 1), '\n');
+    ASSERT_EQ(lines.size(), std::size(cases)) << log;
+    long long previous = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        const auto fields = Split(lines[i], '\t');
+        ASSERT_EQ(fields.size(), 4u);
+        ASSERT_TRUE(!fields[0].empty() &&
+                    fields[0].find_first_not_of("0123456789") == fields[0].npos);
+        const long long millis = std::stoll(fields[0]);  // the steady clock's, never going back
+        EXPECT_GE(millis, previous);
+        previous = millis;
+        EXPECT_EQ(fields[1], cases[i].service);
+        EXPECT_EQ(fields[2], cases[i].id);
+        EXPECT_EQ(fields[3], cases[i].status);
+    }
 }
 
 Text UpdateVersion(const std::string& address) {
