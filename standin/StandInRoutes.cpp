@@ -66,8 +66,13 @@ void StandInServer::AddServiceRoutes() {
     Get("/probe", [](const auto&, auto& response, const auto&) {
         response.set_content("ok\n", "text/plain");
     });
-    Get(R"(/r\.s)", [](const auto& request, auto& response, const auto&) {
-        const auto songs = FindSongs(request.get_param_value("all"), RowCount(request));
+    Get(R"(/r\.s)", [this](const auto& request, auto& response, const auto&) {
+        std::size_t rows = RowCount(request);
+        {
+            std::lock_guard lock(settingsMutex_);
+            if (musicRows_ > 0) rows = static_cast<std::size_t>(musicRows_);
+        }
+        const auto songs = FindSongs(request.get_param_value("all"), rows);
         const std::string callback =
             CallbackName(request.get_param_value("callback"), "searchMusicResult");
         response.set_content(MusicSearchReply(songs, callback), kScriptType);
@@ -228,6 +233,11 @@ void StandInServer::AddControlRoutes() {
     server_.Get("/control/expire-after", [this](const auto& request, auto& response) {
         std::lock_guard lock(settingsMutex_);
         expireAfterSeconds_ = ParseCount(request.get_param_value("seconds")).value_or(0);
+        response.set_content("ok\n", "text/plain");
+    });
+    server_.Get("/control/music-rows", [this](const auto& request, auto& response) {
+        std::lock_guard lock(settingsMutex_);
+        musicRows_ = ParseCount(request.get_param_value("value")).value_or(0);
         response.set_content("ok\n", "text/plain");
     });
     server_.Get("/control/media-version", [this](const auto& request, auto& response) {

@@ -45,6 +45,9 @@ struct StandInOptions {
 //   /control/media-faults                  (nothing) clears the switches, server-wide and per file
 //   /control/expire-after?seconds=N        the address services hand out addresses that answer
 //                                          403 once N seconds old (0: never; the default)
+//   /control/music-rows?value=N            the music search answers up to N rows, whatever its
+//                                          request asks for, as a service with longer pages
+//                                          would (0: as the request asks; the default)
 //   /control/media-version?value=N         every media file's validators change with N, and an
 //                                          MP3's bytes all through while it still plays the
 //                                          same (0: the files as made; the default)
@@ -117,6 +120,7 @@ private:
     std::map<std::string, FaultSwitches> fileFaults_;  // by media path
     std::string updateVersion_;
     int64_t expireAfterSeconds_ = 0;
+    int64_t musicRows_ = 0;
     int mediaVersion_ = 0;
     std::vector<std::string> mediaLog_;
     ResolveGate resolveGate_;
