@@ -93,6 +93,7 @@ void CatalogCommandSet::DownloadRows(const CommandInputs& inputs, SearchMode mod
         .folder = inputs.folder,
         .quality = quality,
         .resolveInterval = settings.resolveInterval,
+        .resolvesAtOnce = settings.maxActive,
         .playlist = settings.playlist,
         .services = CurrentServices(),
     };

@@ -1,11 +1,15 @@
 #include "catalog/ResultBatch.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <thread>
 
 #include "catalog/CatalogFileNames.h"
 #include "catalog/ListHooks.h"
 #include "catalog/Playlist.h"
 #include "catalog/RowTags.h"
+#include "platform/CancelScope.h"
 #include "platform/HostPath.h"
 #include "text/CodePage.h"
 #include "text/TextHelpers.h"
@@ -64,31 +68,107 @@ std::filesystem::path ResultBatch::PlaylistFile() const {
 }
 
 void ResultBatch::Run(std::stop_token stop) {
-    for (size_t row = 0; row < rows_.size() && !stop.stop_requested(); ++row) Take(row, stop);
+    MarkRepeats();
+    {
+        const size_t lanes =
+            std::min(rows_.size(), static_cast<size_t>(std::max(1, request_.resolvesAtOnce)));
+        std::vector<std::jthread> resolving;
+        for (size_t lane = 0; lane < lanes; ++lane) {
+            resolving.emplace_back([this, stop] { PrepareRows(stop); });
+        }
+        for (size_t row = 0; row < rows_.size(); ++row) {
+            Prepared prepared = WaitFor(row, stop);
+            if (prepared.outcome == Prepared::Outcome::Stopped) break;
+            Tell(row, std::move(prepared));
+        }
+    }
     std::unique_lock lock(mutex_);
     walked_ = !stop.stop_requested();
     WritePlaylistIfOver(lock);
 }
 
-void ResultBatch::Take(size_t row, std::stop_token stop) {
-    const Text& pageLink = rows_[row].cells[SongColumn::kPageLink];
-    if (pageLink.empty()) return Fail(row, "the row has no page link");
-    if (!seen_.insert(pageLink).second) {
-        if (events_.skipped) events_.skipped(row, {});
-        return;
+void ResultBatch::MarkRepeats() {
+    std::set<Text> seen;
+    std::lock_guard lock(preparing_);
+    rowsPrepared_.assign(rows_.size(), {});
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        const Text& pageLink = rows_[row].cells[SongColumn::kPageLink];
+        if (!pageLink.empty() && !seen.insert(pageLink).second) {
+            rowsPrepared_[row].outcome = Prepared::Outcome::Same;
+        }
     }
-    if (!refusal_.empty()) return Fail(row, refusal_);
-    std::optional<DownloadEntry> entry =
-        request_.mode == SearchMode::Mv ? MvEntry(row, stop) : SongEntry(row, stop);
-    if (entry) List(row, std::move(*entry));
 }
 
-std::optional<DownloadEntry> ResultBatch::SongEntry(size_t row, std::stop_token stop) {
+void ResultBatch::PrepareRows(std::stop_token stop) {
+    // The web requests below end at once when the batch is stopped.
+    const CancelScope scope(stop);
+    while (!stop.stop_requested()) {
+        size_t row = 0;
+        {
+            std::lock_guard lock(preparing_);
+            while (nextRow_ < rows_.size() &&
+                   rowsPrepared_[nextRow_].outcome != Prepared::Outcome::Pending) {
+                ++nextRow_;
+            }
+            if (nextRow_ == rows_.size()) return;
+            row = nextRow_++;
+        }
+        Prepared prepared = Prepare(row, stop);
+        {
+            std::lock_guard lock(preparing_);
+            rowsPrepared_[row] = std::move(prepared);
+        }
+        prepared_.notify_all();
+    }
+}
+
+ResultBatch::Prepared ResultBatch::WaitFor(size_t row, std::stop_token stop) {
+    std::unique_lock lock(preparing_);
+    const bool ready = prepared_.wait(lock, stop, [this, row] {
+        return rowsPrepared_[row].outcome != Prepared::Outcome::Pending;
+    });
+    if (!ready) return {Prepared::Outcome::Stopped, {}, {}};
+    return std::move(rowsPrepared_[row]);
+}
+
+void ResultBatch::Tell(size_t row, Prepared prepared) {
+    switch (prepared.outcome) {
+        case Prepared::Outcome::Listable:
+            return List(row, std::move(prepared.entry));
+        case Prepared::Outcome::Skipped:
+            return Skip(row, prepared.entry);
+        case Prepared::Outcome::Same:
+            if (events_.skipped) events_.skipped(row, {});
+            return;
+        case Prepared::Outcome::Failed:
+            return Fail(row, prepared.reason);
+        case Prepared::Outcome::Pending:
+        case Prepared::Outcome::Stopped:
+            return;
+    }
+}
+
+ResultBatch::Prepared ResultBatch::Prepare(size_t row, std::stop_token stop) {
+    if (rows_[row].cells[SongColumn::kPageLink].empty()) {
+        return {Prepared::Outcome::Failed, {}, "the row has no page link"};
+    }
+    {
+        std::lock_guard lock(preparing_);
+        if (!refusal_.empty()) return {Prepared::Outcome::Failed, {}, refusal_};
+    }
+    return request_.mode == SearchMode::Mv ? MvEntry(row, stop) : SongEntry(row, stop);
+}
+
+ResultBatch::Prepared ResultBatch::Unanswered(const DownloadFailure& failure) {
+    if (failure.kind == FailureKind::Cancelled) return {Prepared::Outcome::Stopped, {}, {}};
+    return {Prepared::Outcome::Failed, {}, failure.reason};
+}
+
+ResultBatch::Prepared ResultBatch::SongEntry(size_t row, std::stop_token stop) {
     const FoundRow& cells = rows_[row].cells;
     const Text& pageLink = cells[SongColumn::kPageLink];
-    if (const auto kept = CompleteHere(pageLink, {})) {
-        Skip(row, *kept);
-        return std::nullopt;
+    if (auto kept = CompleteHere(pageLink, {})) {
+        return {Prepared::Outcome::Skipped, std::move(*kept), {}};
     }
     Text address = cells.size() > SongColumn::kAddress ? cells[SongColumn::kAddress] : Text();
     if (address.empty()) {
@@ -98,46 +178,35 @@ std::optional<DownloadEntry> ResultBatch::SongEntry(size_t row, std::stop_token 
                 return SongAddressRequest(pageLink, request_.services.mvBase, UnixTimeMillis());
             },
             stop);
-        if (auto* failure = std::get_if<DownloadFailure>(&reply)) {
-            if (failure->kind == FailureKind::Failed) Fail(row, failure->reason);
-            return std::nullopt;
-        }
+        if (const auto* failure = std::get_if<DownloadFailure>(&reply)) return Unanswered(*failure);
         address = ParseSongAddressReply(std::get<Text>(reply));
     }
-    if (address.empty()) {
-        Fail(row, "no address found for this song");
-        return std::nullopt;
-    }
-    return RowDownloadEntry(
-        DownloadKind::Song, pageLink, ResultRowTags(cells), address,
-        SongFilePath(request_.folder, cells[SongColumn::kArtist], request_.keyword));
+    if (address.empty()) return {Prepared::Outcome::Failed, {}, "no address found for this song"};
+    return {Prepared::Outcome::Listable,
+            RowDownloadEntry(
+                DownloadKind::Song, pageLink, ResultRowTags(cells), address,
+                SongFilePath(request_.folder, cells[SongColumn::kArtist], request_.keyword)),
+            {}};
 }
 
-std::optional<DownloadEntry> ResultBatch::MvEntry(size_t row, std::stop_token stop) {
+ResultBatch::Prepared ResultBatch::MvEntry(size_t row, std::stop_token stop) {
     const FoundRow& cells = rows_[row].cells;
     const Text& pageLink = cells[SongColumn::kPageLink];
     OrFailure<Text> reply = Ask(
         row, [&] { return MvAddressRequest(pageLink, request_.services.mvBase, UnixTimeMillis()); },
         stop);
-    if (auto* failure = std::get_if<DownloadFailure>(&reply)) {
-        if (failure->kind == FailureKind::Failed) Fail(row, failure->reason);
-        return std::nullopt;
-    }
+    if (const auto* failure = std::get_if<DownloadFailure>(&reply)) return Unanswered(*failure);
     const auto chosen =
         NearestQuality(ParseMvAddressReply(std::get<Text>(reply)), request_.quality);
-    if (!chosen) {
-        Fail(row, "no address found for this MV");
-        return std::nullopt;
-    }
-    if (const auto kept = CompleteHere(pageLink, chosen->label)) {
-        Skip(row, *kept);
-        return std::nullopt;
+    if (!chosen) return {Prepared::Outcome::Failed, {}, "no address found for this MV"};
+    if (auto kept = CompleteHere(pageLink, chosen->label)) {
+        return {Prepared::Outcome::Skipped, std::move(*kept), {}};
     }
     DownloadEntry entry =
         RowDownloadEntry(DownloadKind::Mv, pageLink, ResultRowTags(cells), chosen->address,
                          MvFilePath(request_.folder, chosen->label, request_.keyword));
     entry.quality = chosen->label;
-    return entry;
+    return {Prepared::Outcome::Listable, std::move(entry), {}};
 }
 
 OrFailure<Text> ResultBatch::Ask(size_t row, const std::function<AddressRequest()>& request,
@@ -145,6 +214,8 @@ OrFailure<Text> ResultBatch::Ask(size_t row, const std::function<AddressRequest(
     while (pacer_.Wait(stop)) {
         AddressReply reply = AskAddressService(request());
         if (stop.stop_requested()) break;
+        std::unique_lock lock(preparing_);
+        if (!refusal_.empty()) return DownloadFailure::Failed(refusal_);
         if (reply.refusal.empty()) {
             refusalsAtSlowest_ = 0;
             return std::move(reply.body);
@@ -154,6 +225,7 @@ OrFailure<Text> ResultBatch::Ask(size_t row, const std::function<AddressRequest(
                        std::to_string(pacer_.Interval().count() / 1000) + " s";
             return DownloadFailure::Failed(refusal_);
         }
+        lock.unlock();
         const auto interval = pacer_.SlowDown();
         if (events_.slowed) events_.slowed(row, interval, reply.refusal);
     }

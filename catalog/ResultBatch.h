@@ -1,13 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -33,6 +33,9 @@ struct BatchRequest {
     Text folder;                          // the download folder as the user wrote it
     Text quality;  // MVs: the label wanted; the nearest lower one where an MV lacks it
     std::chrono::milliseconds resolveInterval{500};
+    // Address requests under way at once, at most (their starts still one interval apart):
+    // with no interval, the next rows' addresses come while the first ones download.
+    int32_t resolvesAtOnce = 3;
     bool playlist = true;
     ServiceConfig services;
 };
@@ -74,17 +77,34 @@ public:
     ResultBatch(const ResultBatch&) = delete;
     ResultBatch& operator=(const ResultBatch&) = delete;
 
-    // Takes the rows in order, on the calling thread (it waits on the network and the pace).
-    // A stop ends it between requests; what was listed stays listed, and no playlist is written.
+    // Takes the rows: their addresses asked for ahead on threads of its own (joined before it
+    // returns), each row listed in the list's order on the calling thread. A stop ends it between
+    // requests; what was listed stays listed, and no playlist is written.
     void Run(std::stop_token stop);
     // Where the playlist goes: "<keyword>.m3u8" in the folder ("<keyword> MV.m3u8" for MVs).
     [[nodiscard]] std::filesystem::path PlaylistFile() const;
 
 private:
-    // The download for a row, resolved; nullopt when it was skipped or failed (and told).
-    void Take(size_t row, std::stop_token stop);
-    [[nodiscard]] std::optional<DownloadEntry> SongEntry(size_t row, std::stop_token stop);
-    [[nodiscard]] std::optional<DownloadEntry> MvEntry(size_t row, std::stop_token stop);
+    // What taking a row came to, before it is listed.
+    struct Prepared {
+        enum class Outcome { Pending, Listable, Skipped, Same, Failed, Stopped };
+        Outcome outcome = Outcome::Pending;
+        DownloadEntry entry;  // Listable: the download; Skipped: the list's entry of the file
+        std::string reason;   // Failed
+    };
+
+    // The same result as an earlier row is marked before anything is asked.
+    void MarkRepeats();
+    // A resolving thread: takes the next row not yet taken until none is left or `stop`.
+    void PrepareRows(std::stop_token stop);
+    [[nodiscard]] Prepared Prepare(size_t row, std::stop_token stop);
+    [[nodiscard]] Prepared SongEntry(size_t row, std::stop_token stop);
+    [[nodiscard]] Prepared MvEntry(size_t row, std::stop_token stop);
+    // What a failed request leaves of a row: stopped, or failed with the reason.
+    [[nodiscard]] static Prepared Unanswered(const DownloadFailure& failure);
+    // The row's outcome once a resolving thread has it; Stopped at a stop.
+    [[nodiscard]] Prepared WaitFor(size_t row, std::stop_token stop);
+    void Tell(size_t row, Prepared prepared);
     // The service's answer at the batch's pace; a refusal slows the pace and asks again.
     [[nodiscard]] OrFailure<Text> Ask(size_t row, const std::function<AddressRequest()>& request,
                                       std::stop_token stop);
@@ -102,9 +122,13 @@ private:
     const std::vector<BatchRow> rows_;
     const BatchEvents events_;
     ResolvePacer pacer_;
+
+    std::mutex preparing_;  // guards what the resolving threads share
+    std::condition_variable_any prepared_;
+    std::vector<Prepared> rowsPrepared_;
+    size_t nextRow_ = 0;  // the next row a resolving thread takes
     int refusalsAtSlowest_ = 0;
     std::string refusal_;  // set once the service is no longer asked
-    std::set<Text> seen_;  // the results taken so far
 
     std::mutex mutex_;
     std::vector<std::optional<DownloadEntry>> saved_;  // by row: the entry of its file

@@ -61,6 +61,7 @@ int GetItems(const std::vector<FoundRow>& rows, const std::vector<size_t>& picke
         .folder = folder,
         .quality = arguments.quality ? Utf8ToGbk(*arguments.quality) : Text("1080p"),
         .resolveInterval = settings.resolveInterval,
+        .resolvesAtOnce = settings.maxActive,
         .playlist = settings.playlist && !arguments.noPlaylist,
         .services = settings.services,
     };

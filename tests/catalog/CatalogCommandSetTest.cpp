@@ -172,15 +172,18 @@ TEST_F(CatalogCommandSetTest, ABatchWritesIntoEachOfItsRows) {
     results_.SetSelectedRows({2, 0, 1});
     const auto statuses = [&] {
         std::vector<Text> cells;
-        for (int32_t row = 0; row < 3; ++row) cells.push_back(results_.Cell(row, SongColumn::kStatus));
+        for (int32_t row = 0; row < 3; ++row)
+            cells.push_back(results_.Cell(row, SongColumn::kStatus));
         return cells;
     };
     const Text done = Gbk("下载完成");
     const Text skipped = Gbk("已存在，跳过");
     commands_.DownloadRows({Gbk("凉凉"), folder.string()}, SearchMode::Music,
                            CatalogCommands::RowChoice::Selected, {});
-    ASSERT_TRUE(WaitFor([&] { return statuses() == std::vector<Text>{done, done, skipped}; }))
-        << GbkToUtf8(statuses()[0]) << GbkToUtf8(statuses()[1]) << GbkToUtf8(statuses()[2]);
+    ASSERT_TRUE(WaitFor([&] {
+        return statuses() == std::vector<Text>{done, done, skipped};
+    })) << GbkToUtf8(statuses()[0])
+        << GbkToUtf8(statuses()[1]) << GbkToUtf8(statuses()[2]);
     downloads_.WaitUntilIdle();
     EXPECT_EQ(test::ReadFile(folder / "凉凉.m3u8").find("#EXTM3U\n#EXTINF:"), 0u);
     const size_t fetches = server_.RequestsTo("/media/s.mp3").size();

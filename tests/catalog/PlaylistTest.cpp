@@ -1,8 +1,7 @@
-#include "catalog/Playlist.h"
-
 #include <gtest/gtest.h>
 
 #include "TestTexts.h"
+#include "catalog/Playlist.h"
 #include "catalog/ResultBatch.h"
 
 namespace tunelark {

@@ -270,6 +270,8 @@ TEST_F(StandInEndToEnd, ABatchSkipsWhatIsHereRefetchesWhatIsGoneAndListsItInOrde
                                               .folder = Utf8ToGbk(folder_.string()),
                                               .quality = {},
                                               .resolveInterval = std::chrono::milliseconds(0),
+                                              .resolvesAtOnce = 3,
+                                              .playlist = true,
                                               .services = Config()},
                                              std::move(rows), log.Events());
         batch->Run({});
@@ -347,6 +349,7 @@ TEST_F(StandInEndToEnd, ABatchOfMvsTakesTheNearestQualityBelowTheOneAskedFor) {
                                           .folder = Utf8ToGbk(folder_.string()),
                                           .quality = "540p",
                                           .resolveInterval = std::chrono::milliseconds(0),
+                                          .resolvesAtOnce = 2,
                                           .playlist = false,
                                           .services = Config()},
                                          std::move(rows), log.Events());

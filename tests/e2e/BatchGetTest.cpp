@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "GetIntoFolder.h"
@@ -89,15 +90,19 @@ TEST_F(BatchGetTest, AWholeListIsPacedSavedAndListedThenNothingIsFetchedTwice) {
     ASSERT_EQ(first.status, 0) << first.messages;
     const std::vector<Resolve> resolves = Resolves();
     ASSERT_EQ(resolves.size(), static_cast<size_t>(kRows));
-    for (int row = 1; row <= kRows; ++row) {
-        const Resolve& resolve = resolves[static_cast<size_t>(row - 1)];
+    // Each result asked for once (a few at once, so they may arrive out of order).
+    std::set<std::string> ids;
+    for (const Resolve& resolve : resolves) {
         EXPECT_EQ(resolve.service, "song");
-        EXPECT_EQ(resolve.id, std::to_string(229000 + row)) << "in the list's order";
         EXPECT_EQ(resolve.status, "200");
+        ids.insert(resolve.id);
     }
-    // Spaced by the interval: the first and last arrivals bound 39 gaps, whatever the jitter
-    // of each.
-    EXPECT_GE(resolves.back().ms - resolves.front().ms, (kRows - 1) * kIntervalMs * 9 / 10);
+    EXPECT_EQ(ids.size(), static_cast<size_t>(kRows));
+    EXPECT_EQ(*ids.begin(), "229001");
+    EXPECT_EQ(*ids.rbegin(), "229040");
+    // Their starts are an interval apart: the first and last arrivals bound 39 gaps, less what
+    // the first one's own delay took.
+    EXPECT_GE(resolves.back().ms - resolves.front().ms, (kRows - 1) * kIntervalMs * 3 / 4);
 
     const auto playlist = Playlist();
     ASSERT_EQ(playlist.size(), static_cast<size_t>(kRows));
