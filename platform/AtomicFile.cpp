@@ -50,7 +50,8 @@ std::string Reason(const std::string& step) {
 
 }  // namespace
 
-std::string WriteFileAtomically(const std::filesystem::path& file, const std::string& text) {
+std::string WriteFileAtomically(const std::filesystem::path& file, const std::string& text,
+                                std::filesystem::perms access) {
     const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
     std::string hidden = file.filename().string();
     hidden.insert(hidden.begin(), '.');
@@ -67,7 +68,8 @@ std::string WriteFileAtomically(const std::filesystem::path& file, const std::st
         ::unlink(temporaryName.c_str());
         return reason;
     };
-    if (::fchmod(temporary.Get(), S_IRUSR | S_IWUSR) != 0) return fail("cannot restrict access");
+    if (::fchmod(temporary.Get(), static_cast<mode_t>(access & std::filesystem::perms::mask)) != 0)
+        return fail("cannot set who may read it");
     if (!WriteAll(temporary.Get(), text)) return fail("cannot write");
     if (::fsync(temporary.Get()) != 0) return fail("cannot flush to the disk");
     if (!temporary.Close()) return fail("cannot write");

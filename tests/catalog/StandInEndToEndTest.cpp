@@ -310,6 +310,9 @@ TEST_F(StandInEndToEnd, ABatchSkipsWhatIsHereRefetchesWhatIsGoneAndListsItInOrde
                     names[static_cast<size_t>(row)] + "\n";
     }
     EXPECT_EQ(ReadFile(folder_ / "凉凉.m3u8"), playlist);
+    // Readable by a music server running as another user, as the songs are.
+    EXPECT_EQ(fs::status(folder_ / "凉凉.m3u8").permissions() & fs::perms::others_read,
+              fs::perms::others_read);
     EXPECT_NE(mediaRequests(), "");
 
     // Again: nothing is fetched, and the playlist stays whole.
