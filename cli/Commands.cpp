@@ -27,11 +27,18 @@ std::span<const Command> AllCommands() {
         {"resolve-song", "LINK", "the media address of a song's page link", &RunResolveSong},
         {"resolve-mv", "LINK", "the video addresses of an MV's page link, one LABEL<TAB>URL a line",
          &RunResolveMv},
-        {"get", "[--mv] KEYWORD INDEX [--quality LABEL] [--dir DIR] [--no-tags] [--no-continue]",
-         "search, resolve and download result INDEX, named as the window names it and tagged "
-         "with its artist and title (not with --no-tags); continues what an interrupted run "
-         "kept, resolving a fresh address when the old one expired, unless --no-continue; exit\n"
-         "      status 2 when the service cannot be reached",
+        {"get",
+         "[--mv] KEYWORD ITEMS [--quality LABEL] [--dir DIR] [--no-tags] [--no-continue]\n"
+         "      [--no-playlist]",
+         "search, resolve and download result ITEMS (a number, 1-5,8 or all), named as the "
+         "window names them and tagged with their artist and title (not with --no-tags);\n"
+         "      several go as a batch: address requests spaced by [downloads] resolve_interval, "
+         "files complete here skipped,\n"
+         "      a playlist KEYWORD.m3u8 in list order (not with --no-playlist); continues what an "
+         "interrupted run kept,\n"
+         "      resolving a fresh address when the old one expired, unless --no-continue; exit "
+         "status 2 when the service\n"
+         "      cannot be reached or ITEMS names no result",
          &RunGet},
         {"config", "[set KEY VALUE]",
          "each setting, its value and where it came from (file:line, variable or built-in);\n"
