@@ -27,7 +27,8 @@ Text NumberedName(const Text& target, int n) {
 // first name's old meaning (it is replaced). Plain addresses keep the name they were given.
 Text DownloadQueue::NameOfItsOwn(const DownloadEntry& entry) const {
     if (entry.pageLink.empty() || !HasExtension(entry.target)) return entry.target;
-    constexpr int kMostNames = 100;
+    // A whole list by one singer names every file alike: a batch may number hundreds.
+    constexpr int kMostNames = 10'000;
     for (int n = 1; n <= kMostNames; ++n) {
         Text name = n == 1 ? entry.target : NumberedName(entry.target, n);
         const auto listed = store_.FindByTarget(name);

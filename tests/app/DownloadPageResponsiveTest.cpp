@@ -14,6 +14,10 @@
 #include <thread>
 
 #include "app/DownloadCommands.h"
+#include "app/MainWindow.h"
+#include "catalog/CatalogCommandSet.h"
+#include "catalog/ListHooks.h"
+#include "catalog/Rows.h"
 #include "tests/app/DownloadPageWait.h"
 #include "tests/app/RecordingUi.h"
 #include "tests/platform/LoopbackServer.h"
@@ -226,6 +230,65 @@ TEST(DownloadPageResponsiveTest, AnswersWhileTenThousandEntriesChange) {
               std::max_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
                   return a.id < b.id;
               })->id);
+}
+
+// The window as a catalogue command sees it, for a test that plays nothing.
+class NoPlayers final : public CatalogWindow {
+public:
+    void PlaySong(const Text&, const MediaTags&) override {}
+    void PlayMv(const Text&, const MediaTags&) override {}
+    void MvFullScreen() override {}
+    void ShowMvPage() override {}
+    void SetClipboard(const Text&) override {}
+};
+
+// 全部下载 on a list of 1,000 results: the window answers while the batch lists them, and the
+// page shows every one.
+TEST(DownloadPageResponsiveTest, AnswersWhileAThousandRowsAreQueuedAndThePageShowsThemAll) {
+    constexpr int kRows = 1000;
+    QTemporaryDir folder;
+    const std::string here = folder.path().toStdString();
+    Gate finish;
+    test::LoopbackServer server;
+    server.Routes().Get("/song.mp3", [&](const httplib::Request&, httplib::Response& reply) {
+        reply.set_content_provider(1 << 20, "audio/mpeg", [&](size_t, size_t, httplib::DataSink&) {
+            finish.Wait();
+            return false;
+        });
+    });
+    server.Start();
+    const struct OpenAtTheEnd {  // before the server stops: its replies wait at the gate
+        Gate& gate;
+        ~OpenAtTheEnd() { gate.Open(); }
+    } openAtTheEnd{finish};
+    auto store = DownloadStore::Open(here + "/downloads.db").store;
+    const ServiceConfig services{server.Url(""), server.Url(""), server.Url(""), server.Url("")};
+    DownloadQueue queue(*store, 1, CatalogDownloadHooks(services, false));
+    RowStore results(SongColumn::kCount);
+    RowStore qualities(MvQualityColumn::kCount);
+    MainWindow window(results, qualities, queue);
+    NoPlayers players;
+    WorkerThreads workers;
+    CatalogCommandSet commands(results, qualities, players, workers, queue, services);
+    for (int n = 0; n < kRows; ++n) {
+        const int32_t row = results.Append(std::to_string(n + 1));
+        results.SetCell(row, SongColumn::kArtist, "singer" + std::to_string(n));
+        results.SetCell(row, SongColumn::kPageLink,
+                        server.Url("/tool/song/?kwid=" + std::to_string(n)));
+        results.SetCell(row, SongColumn::kAddress, server.Url("/song.mp3"));
+    }
+    window.show();
+    const DownloadListModel& model = *window.Downloads().model;
+    const Pulse pulse;
+    commands.DownloadRows({"batch", here}, SearchMode::Music, CatalogCommands::RowChoice::All, {});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model.rowCount() == kRows && model.Settled(); }, kWaitMs * 4))
+        << model.rowCount();
+    std::printf("longest gap of the GUI thread while 1,000 rows were queued: %.0f ms\n",
+                pulse.Longest().count());
+    EXPECT_LT(pulse.Longest(), kLongestGap);
+    EXPECT_EQ(store->All().size(), static_cast<size_t>(kRows));
+    ASSERT_TRUE(workers.StopAndJoin(std::chrono::seconds(30)));
 }
 
 }  // namespace
