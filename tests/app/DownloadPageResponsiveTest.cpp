@@ -19,6 +19,7 @@
 #include "catalog/ListHooks.h"
 #include "catalog/Rows.h"
 #include "tests/app/DownloadPageWait.h"
+#include "tests/app/NoWindow.h"
 #include "tests/app/RecordingUi.h"
 #include "tests/platform/LoopbackServer.h"
 
@@ -232,16 +233,6 @@ TEST(DownloadPageResponsiveTest, AnswersWhileTenThousandEntriesChange) {
               })->id);
 }
 
-// The window as a catalogue command sees it, for a test that plays nothing.
-class NoPlayers final : public CatalogWindow {
-public:
-    void PlaySong(const Text&, const MediaTags&) override {}
-    void PlayMv(const Text&, const MediaTags&) override {}
-    void MvFullScreen() override {}
-    void ShowMvPage() override {}
-    void SetClipboard(const Text&) override {}
-};
-
 // 全部下载 on a list of 1,000 results: the window answers while the batch lists them, and the
 // page shows every one.
 TEST(DownloadPageResponsiveTest, AnswersWhileAThousandRowsAreQueuedAndThePageShowsThemAll) {
@@ -267,7 +258,7 @@ TEST(DownloadPageResponsiveTest, AnswersWhileAThousandRowsAreQueuedAndThePageSho
     RowStore results(SongColumn::kCount);
     RowStore qualities(MvQualityColumn::kCount);
     MainWindow window(results, qualities, queue);
-    NoPlayers players;
+    test::NoWindow players;
     WorkerThreads workers;
     CatalogCommandSet commands(results, qualities, players, workers, queue, services);
     for (int n = 0; n < kRows; ++n) {

@@ -6,6 +6,7 @@
 
 #include "app/WindowParts.h"
 #include "catalog/CatalogCommandSet.h"
+#include "tests/app/NoWindow.h"
 #include "tests/platform/LoopbackServer.h"
 #include "text/CodePage.h"
 
@@ -28,16 +29,6 @@ void ServeSlowFile(httplib::Server& routes) {
     });
 }
 
-// Plays nothing: only the download matters here.
-class NoWindow final : public CatalogWindow {
-public:
-    void PlaySong(const Text&, const MediaTags&) override {}
-    void PlayMv(const Text&, const MediaTags&) override {}
-    void MvFullScreen() override {}
-    void ShowMvPage() override {}
-    void SetClipboard(const Text&) override {}
-};
-
 // The exit in the program's order: the workers stop and are waited for, then the catalogue
 // (its downloader's jobs) goes, then the lists they write into.
 TEST(Shutdown, StopsASearchAndADownloadInTimeWhileTheyStillWrite) {
@@ -46,7 +37,7 @@ TEST(Shutdown, StopsASearchAndADownloadInTimeWhileTheyStillWrite) {
     server.Start();
     QTemporaryDir folder;
     auto state = std::make_unique<ProcessState>();
-    NoWindow window;
+    test::NoWindow window;
     auto catalog = std::make_unique<CatalogCommandSet>(state->results, state->qualities, window,
                                                        state->workers, state->downloads);
 
