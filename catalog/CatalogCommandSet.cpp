@@ -7,7 +7,7 @@ namespace tunelark {
 
 CatalogCommandSet::CatalogCommandSet(RowList& results, RowList& qualities, CatalogWindow& window,
                                      WorkerThreads& workers, DownloadQueue& downloads,
-                                     std::optional<ServiceConfig> services)
+                                     std::function<ServiceConfig()> services)
     : results_(results),
       qualities_(qualities),
       window_(window),
@@ -24,7 +24,7 @@ CatalogCommandSet::~CatalogCommandSet() {
 }
 
 ServiceConfig CatalogCommandSet::CurrentServices() const {
-    return services_ ? *services_ : Services();
+    return services_();
 }
 
 void CatalogCommandSet::SearchMusic(const CommandInputs& inputs) {

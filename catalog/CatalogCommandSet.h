@@ -1,6 +1,6 @@
 #pragma once
 
-#include <optional>
+#include <functional>
 
 #include "catalog/CatalogCommands.h"
 #include "catalog/CatalogSearch.h"
@@ -24,7 +24,7 @@ class CatalogCommandSet final : public CatalogCommands {
 public:
     CatalogCommandSet(RowList& results, RowList& qualities, CatalogWindow& window,
                       WorkerThreads& workers, DownloadQueue& downloads,
-                      std::optional<ServiceConfig> services = {});
+                      std::function<ServiceConfig()> services);
     ~CatalogCommandSet() override;
     CatalogCommandSet(const CatalogCommandSet&) = delete;
     CatalogCommandSet& operator=(const CatalogCommandSet&) = delete;
@@ -43,15 +43,15 @@ public:
 private:
     void Search(SearchMode mode, const Text& keyword);
     [[nodiscard]] Text SelectedQualityAddress() const;
-    // The services given at construction, else the settings in use at this moment, so that a
-    // saved change applies to the next command.
+    // The services from the function given at construction, asked as each command starts (the
+    // window's reads the settings in use, so that a saved change applies to the next command).
     [[nodiscard]] ServiceConfig CurrentServices() const;
 
     RowList& results_;
     RowList& qualities_;
     CatalogWindow& window_;
     WorkerThreads& workers_;
-    const std::optional<ServiceConfig> services_;
+    const std::function<ServiceConfig()> services_;
     SearchSession session_;
     DownloadQueue& downloads_;
     RowProgress songProgress_;

@@ -52,8 +52,9 @@ Text WebAddressOnly(Text address) {
     return address;
 }
 
-Text FetchAddressReply(const AddressRequest& request) {
+Text FetchAddressReply(const AddressRequest& request, const ProxySettings& proxy) {
     WebRequestOptions options;
+    options.settingsProxy = proxy;
     options.extraHeaders = request.extraHeaders;
     return WebRequest(request.address, options);
 }
@@ -76,7 +77,7 @@ Text ParseSongAddressReply(const Text& reply) {
 
 Text ResolveSongAddress(const Text& pageLink, const ServiceConfig& services) {
     const AddressRequest request = SongAddressRequest(pageLink, services.mvBase, UnixTimeMillis());
-    return ParseSongAddressReply(FetchAddressReply(request));
+    return ParseSongAddressReply(FetchAddressReply(request, services.proxy));
 }
 
 std::vector<MvQuality> ParseMvAddressReply(const Text& reply) {
@@ -90,7 +91,7 @@ std::vector<MvQuality> ParseMvAddressReply(const Text& reply) {
 
 std::vector<MvQuality> ResolveMvAddresses(const Text& pageLink, const ServiceConfig& services) {
     const AddressRequest request = MvAddressRequest(pageLink, services.mvBase, UnixTimeMillis());
-    return ParseMvAddressReply(FetchAddressReply(request));
+    return ParseMvAddressReply(FetchAddressReply(request, services.proxy));
 }
 
 Text MvAddressOfLabel(const Text& pageLink, const Text& label, const ServiceConfig& services) {

@@ -3,7 +3,7 @@
 namespace tunelark {
 
 void ApplyCommonOptions(CURL* easy, const DownloadSettings& settings) {
-    static_cast<void>(SetHardenedOptions(easy));
+    static_cast<void>(SetHardenedOptions(easy, settings.proxy));
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT,
                      static_cast<long>(settings.connectTimeout.count()));

@@ -8,8 +8,8 @@
 
 namespace tunelark {
 
-// Options every transfer of the downloader uses: the hardened ones, the time-outs and the
-// buffer size.
+// Options every transfer of the downloader uses: the hardened ones (with the settings' proxy),
+// the time-outs and the buffer size.
 void ApplyCommonOptions(CURL* easy, const DownloadSettings& settings);
 
 }  // namespace tunelark

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProxySettings.h"
+
 namespace tunelark {
 
 // The outside services' addresses, the drive root and the download choices: the built-in
@@ -20,17 +22,7 @@ struct ServiceConfig {
     std::string mvBase;      // [services] mv, TUNELARK_MV_BASE
     std::string updateBase;  // [services] update, TUNELARK_UPDATE_BASE
     std::string probeUrl;    // [services] probe, TUNELARK_PROBE_URL
-};
-
-// How requests reach the network: directly, through the proxy the environment names
-// (http_proxy, https_proxy, no_proxy), or through the one set here.
-enum class ProxyMode { None, System, Manual };
-
-struct ProxySettings {
-    ProxyMode mode = ProxyMode::None;  // [proxy] mode, TUNELARK_PROXY_MODE: none/system/manual
-    std::string address;  // [proxy] address, TUNELARK_PROXY: http://, https://, socks5h://host:port
-    std::string user;     // [proxy] user, TUNELARK_PROXY_USER
-    std::string password;  // [proxy] password, TUNELARK_PROXY_PASSWORD; never shown or logged
+    ProxySettings proxy{};   // [proxy]: how the requests to them travel
 };
 
 // An environment variable's value, nullopt when unset or empty.
@@ -48,7 +40,6 @@ struct ServiceSettings {
     std::filesystem::path driveRoot;  // [folders] drive_root, TUNELARK_DRIVE_ROOT
     int maxActive = 3;                // [downloads] max_active, TUNELARK_MAX_ACTIVE: 1..16
     bool tags = true;                 // [downloads] tags, TUNELARK_TAGS: on/off
-    ProxySettings proxy;
     // One per entry of SettingTable(), in its order.
     std::vector<SettingSource> sources;
     // One line per value that was set aside (a file that cannot be read, an address that is

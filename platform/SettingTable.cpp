@@ -38,12 +38,12 @@ const std::array kSettings = {
                 }},
     SettingInfo{"proxy.mode", "TUNELARK_PROXY_MODE", SettingKind::ProxyMode,
                 [](ServiceSettings& settings, const std::string& checked) {
-                    settings.proxy.mode = checked == "manual"   ? ProxyMode::Manual
-                                          : checked == "system" ? ProxyMode::System
-                                                                : ProxyMode::None;
+                    settings.services.proxy.mode = checked == "manual"   ? ProxyMode::Manual
+                                                   : checked == "system" ? ProxyMode::System
+                                                                         : ProxyMode::None;
                 },
                 [](const ServiceSettings& settings) -> std::string {
-                    switch (settings.proxy.mode) {
+                    switch (settings.services.proxy.mode) {
                         case ProxyMode::Manual:
                             return "manual";
                         case ProxyMode::System:
@@ -55,19 +55,19 @@ const std::array kSettings = {
                 }},
     SettingInfo{"proxy.address", "TUNELARK_PROXY", SettingKind::ProxyAddress,
                 [](ServiceSettings& settings, const std::string& checked) {
-                    settings.proxy.address = checked;
+                    settings.services.proxy.address = checked;
                 },
-                [](const ServiceSettings& settings) { return settings.proxy.address; }},
+                [](const ServiceSettings& settings) { return settings.services.proxy.address; }},
     SettingInfo{"proxy.user", "TUNELARK_PROXY_USER", SettingKind::Name,
                 [](ServiceSettings& settings, const std::string& checked) {
-                    settings.proxy.user = checked;
+                    settings.services.proxy.user = checked;
                 },
-                [](const ServiceSettings& settings) { return settings.proxy.user; }},
+                [](const ServiceSettings& settings) { return settings.services.proxy.user; }},
     SettingInfo{"proxy.password", "TUNELARK_PROXY_PASSWORD", SettingKind::Secret,
                 [](ServiceSettings& settings, const std::string& checked) {
-                    settings.proxy.password = checked;
+                    settings.services.proxy.password = checked;
                 },
-                [](const ServiceSettings& settings) { return settings.proxy.password; }},
+                [](const ServiceSettings& settings) { return settings.services.proxy.password; }},
 };
 
 }  // namespace

@@ -48,7 +48,8 @@ TEST(Shutdown, StopsASearchAndADownloadInTimeWhileTheyStillWrite) {
     auto state = std::make_unique<ProcessState>();
     NoWindow window;
     auto catalog = std::make_unique<CatalogCommandSet>(state->results, state->qualities, window,
-                                                       state->workers, state->downloads);
+                                                       state->workers, state->downloads,
+                                                       [] { return Settings().services; });
 
     // A song row whose address is already known, selected and downloaded.
     const int32_t row = state->results.Append("1");

@@ -64,7 +64,8 @@ protected:
     WorkerThreads workers_;
     std::unique_ptr<DownloadStore> list_ = DownloadStore::InMemory();
     DownloadQueue downloads_{*list_, 3, CatalogDownloadHooks(Config(), true)};
-    CatalogCommandSet commands_{results_, qualities_, window_, workers_, downloads_, Config()};
+    CatalogCommandSet commands_{results_, qualities_, window_,
+                                workers_, downloads_, [this] { return Config(); }};
 
     void TearDown() override { ASSERT_TRUE(workers_.StopAndJoin(std::chrono::seconds(10))); }
 };

@@ -72,10 +72,10 @@ TEST_F(ServiceConfigTest, FileSetsEveryValue) {
     EXPECT_EQ(settings.sources[0].origin, SettingSource::Origin::File);
     EXPECT_EQ(settings.sources[0].line, 4);
     EXPECT_EQ(settings.sources[FindSetting("downloads.tags") - SettingTable().data()].line, 13);
-    EXPECT_EQ(settings.proxy.mode, ProxyMode::Manual);
-    EXPECT_EQ(settings.proxy.address, "socks5h://proxy.example:1080");
-    EXPECT_EQ(settings.proxy.user, "ann:lee");
-    EXPECT_EQ(settings.proxy.password, " pässwort ");
+    EXPECT_EQ(settings.services.proxy.mode, ProxyMode::Manual);
+    EXPECT_EQ(settings.services.proxy.address, "socks5h://proxy.example:1080");
+    EXPECT_EQ(settings.services.proxy.user, "ann:lee");
+    EXPECT_EQ(settings.services.proxy.password, " pässwort ");
 }
 
 TEST_F(ServiceConfigTest, EnvironmentOverridesTheFile) {
