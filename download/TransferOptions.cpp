@@ -13,4 +13,12 @@ void ApplyCommonOptions(CURL* easy, const DownloadSettings& settings) {
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(settings.readBufferBytes));
 }
 
+void PrepareFileRequest(CURL* easy, const DownloadSettings& settings, const std::string& address,
+                        curl_slist* headers) {
+    ApplyCommonOptions(easy, settings);
+    curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+}
+
 }  // namespace tunelark
