@@ -33,7 +33,11 @@ int RunWindow(QApplication& application, const ApplicationOptions& options,
     // The address as the settings are when the check starts: a first start may set them.
     UpdateFlow update(
         ui, state.workers, [] { QCoreApplication::exit(kEndedEarly); },
-        [](std::stop_token stop) { return FetchUpdateDocument(UpdateDocumentAddress(), stop); });
+        [](std::stop_token stop) {
+            const ServiceConfig services = Services();
+            return FetchUpdateDocument(UpdateDocumentAddress(services.updateBase), services.proxy,
+                                       stop);
+        });
     Startup startup(application, state, window, ui, update,
                     {.probeUrl = Services().probeUrl,
                      .probeTimeout = kProbeTimeout,
@@ -45,7 +49,8 @@ int RunWindow(QApplication& application, const ApplicationOptions& options,
                                                                     QDialog::Accepted;
                                                          },
                                                      .startDemo = options.startDemo},
-                     .demo = options.demo});
+                     .demo = options.demo,
+                     .proxy = Services().proxy});
 
     int status = kEndedEarly;
     if (startup.OnWindowCreated()) {

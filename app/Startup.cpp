@@ -41,7 +41,7 @@ void Startup::HostPlayers() {
 bool Startup::CheckConnection() {
     if (settings_.demo) ShowDemoInTitle();
     // Before the window shows, so there is nothing to keep alive while it waits.
-    while (!IsOnline(settings_.probeUrl, settings_.probeTimeout)) {
+    while (!IsOnline(settings_.probeUrl, settings_.proxy, settings_.probeTimeout)) {
         // Nothing set at all points at the stand-in, which only the demonstration starts: the
         // machine is not offline, the services are not set yet.
         if (!settings_.firstStart || AnyServiceSet(Settings())) {
@@ -51,7 +51,9 @@ bool Startup::CheckConnection() {
             return false;
         }
         if (!AskForServices()) return false;
-        settings_.probeUrl = Services().probeUrl;
+        const ServiceConfig services = Services();
+        settings_.probeUrl = services.probeUrl;
+        settings_.proxy = services.proxy;
     }
     return true;
 }

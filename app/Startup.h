@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "app/Ui.h"
 #include "app/UpdateFlow.h"
+#include "platform/ProxySettings.h"
 
 namespace tunelark {
 
@@ -26,7 +27,8 @@ struct StartupSettings {
     Text defaultFolder;                      // created when missing, e.g. "D:\音乐下载地址"
     // Without it, or with any service set, a failed check is the offline box.
     std::optional<FirstStartActions> firstStart = std::nullopt;
-    bool demo = false;  // the services are the bundled stand-in: the title says so
+    bool demo = false;         // the services are the bundled stand-in: the title says so
+    ProxySettings proxy = {};  // how the connectivity check's request travels
 };
 
 // The window-created handler: the skin, the connectivity check, the default folder, the update

@@ -36,17 +36,18 @@ UpdateOutcome ReadUpdateDocument(const Text& document) {
     return outcome;
 }
 
-std::string FetchUpdateDocument(const std::string& address, std::stop_token stop) {
+std::string FetchUpdateDocument(const std::string& address, const ProxySettings& proxy,
+                                std::stop_token stop) {
     const HttpReply reply =
-        HttpGet(address, {.timeout = std::chrono::seconds(10), .maxBodyBytes = 256 * 1024},
+        HttpGet(address, {.timeout = std::chrono::seconds(10), .maxBodyBytes = 256 * 1024}, proxy,
                 [&stop] { return !stop.stop_requested(); });
     // An error page is no update document.
     const bool fine = reply.complete && reply.status >= 200 && reply.status < 300;
     return fine ? reply.body : std::string();
 }
 
-std::string UpdateDocumentAddress() {
-    return Services().updateBase + "/software/music/music.php";
+std::string UpdateDocumentAddress(const std::string& updateBase) {
+    return updateBase + "/software/music/music.php";
 }
 
 }  // namespace tunelark

@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <string>
 
+#include "platform/ProxySettings.h"
 #include "text/Text.h"
 
 namespace tunelark {
@@ -36,8 +37,10 @@ inline constexpr std::chrono::milliseconds kUpdateRetryPause{1000};
 // compares the version byte for byte with ours.
 [[nodiscard]] UpdateOutcome ReadUpdateDocument(const Text& document);
 
-// The real fetch: a GET of the update server's document; "" unless a 2xx reply arrived whole.
-[[nodiscard]] std::string FetchUpdateDocument(const std::string& address, std::stop_token stop);
-[[nodiscard]] std::string UpdateDocumentAddress();
+// The real fetch: a GET of the update server's document through `proxy`; "" unless a 2xx reply
+// arrived whole.
+[[nodiscard]] std::string FetchUpdateDocument(const std::string& address,
+                                              const ProxySettings& proxy, std::stop_token stop);
+[[nodiscard]] std::string UpdateDocumentAddress(const std::string& updateBase);
 
 }  // namespace tunelark

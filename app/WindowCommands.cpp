@@ -111,7 +111,12 @@ void WindowCommands::DownloadSong() {
 
 void WindowCommands::DownloadRows(SearchMode mode, CatalogCommands::RowChoice rows,
                                   const QString& quality) {
-    if (HasFolder()) catalog_.DownloadRows(Inputs(), mode, rows, ToText(quality));
+    if (!HasFolder()) return;
+    const ServiceSettings settings = Settings();
+    catalog_.DownloadRows(Inputs(), mode, rows, ToText(quality),
+                          {.resolveInterval = settings.resolveInterval,
+                           .resolvesAtOnce = settings.maxActive,
+                           .playlist = settings.playlist});
 }
 
 bool WindowCommands::SeveralSelected() const {

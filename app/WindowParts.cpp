@@ -26,7 +26,8 @@ WindowParts::WindowParts(Ui& ui)
       services_(window_, state_, ui),
       folders_(ui),
       catalog_(std::make_unique<CatalogCommandSet>(state_.results, state_.qualities, services_,
-                                                   state_.workers, state_.downloads)),
+                                                   state_.workers, state_.downloads,
+                                                   [] { return Settings().services; })),
       commands_(window_, ui, *catalog_),
       downloadCommands_(window_.Downloads(), ui, folders_) {
     // Said on the terminal, as tunelark-cli says it: a continued download, or why it started

@@ -42,8 +42,10 @@ public:
     DownloadSignals downloadSignals;
     std::string downloadListNote;  // what the user must hear about the list; "" for nothing
     std::unique_ptr<DownloadStore> downloadList = OpenDownloadList(downloadListNote);
-    DownloadQueue downloads{*downloadList, Settings().maxActive,
-                            CatalogDownloadHooks(std::nullopt, std::nullopt),
+    DownloadQueue downloads{*downloadList, Settings().maxActive, CatalogDownloadHooks([] {
+                                const ServiceSettings now = Settings();
+                                return DownloadChoices{now.services, now.tags};
+                            }),
                             downloadSignals.Events()};
     // Hosted in "分组框7" and "分组框3" when the window has been created.
     PlayerControl mvPlayer;

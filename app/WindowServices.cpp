@@ -28,6 +28,8 @@ void WindowServices::PlayMv(const Text& address, const MediaTags& tags) {
 void WindowServices::Play(PlayerControl& player, PlayerControl& other, const Text& address,
                           const MediaTags& tags) {
     other.Controls().pause();
+    // The proxy saved at this moment, as every request's.
+    player.SetStreamProxy(Settings().services.proxy);
     (void)player.URL(address);
     playing_ = {.player = &player, .tags = tags, .serial = playing_.serial + 1};
     emit playingChanged();

@@ -7,7 +7,7 @@ namespace tunelark {
 
 CatalogCommandSet::CatalogCommandSet(RowList& results, RowList& qualities, CatalogWindow& window,
                                      WorkerThreads& workers, DownloadQueue& downloads,
-                                     std::optional<ServiceConfig> services)
+                                     std::function<ServiceConfig()> services)
     : results_(results),
       qualities_(qualities),
       window_(window),
@@ -24,7 +24,7 @@ CatalogCommandSet::~CatalogCommandSet() {
 }
 
 ServiceConfig CatalogCommandSet::CurrentServices() const {
-    return services_ ? *services_ : Services();
+    return services_();
 }
 
 void CatalogCommandSet::SearchMusic(const CommandInputs& inputs) {
@@ -81,20 +81,19 @@ void CatalogCommandSet::DownloadMv(const CommandInputs& inputs) {
 }
 
 void CatalogCommandSet::DownloadRows(const CommandInputs& inputs, SearchMode mode, RowChoice choice,
-                                     const Text& quality) {
+                                     const Text& quality, const BatchChoices& choices) {
     const std::vector<TakenRow> taken = choice == RowChoice::All
                                             ? TakeAllRows(results_, SongColumn::kCount)
                                             : TakeSelectedRows(results_, SongColumn::kCount);
     if (taken.empty()) return;
-    const ServiceSettings settings = Settings();
     BatchRequest request{
         .mode = mode,
         .keyword = inputs.keyword,
         .folder = inputs.folder,
         .quality = quality,
-        .resolveInterval = settings.resolveInterval,
-        .resolvesAtOnce = settings.maxActive,
-        .playlist = settings.playlist,
+        .resolveInterval = choices.resolveInterval,
+        .resolvesAtOnce = choices.resolvesAtOnce,
+        .playlist = choices.playlist,
         .services = CurrentServices(),
     };
     std::vector<BatchRow> rows;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <optional>
+#include <functional>
 
 #include "catalog/CatalogCommands.h"
 #include "catalog/CatalogSearch.h"
@@ -25,7 +25,7 @@ class CatalogCommandSet final : public CatalogCommands {
 public:
     CatalogCommandSet(RowList& results, RowList& qualities, CatalogWindow& window,
                       WorkerThreads& workers, DownloadQueue& downloads,
-                      std::optional<ServiceConfig> services = {});
+                      std::function<ServiceConfig()> services);
     ~CatalogCommandSet() override;
     CatalogCommandSet(const CatalogCommandSet&) = delete;
     CatalogCommandSet& operator=(const CatalogCommandSet&) = delete;
@@ -38,7 +38,7 @@ public:
     void ResolveMvAddresses() override;
     void DownloadMv(const CommandInputs& inputs) override;
     void DownloadRows(const CommandInputs& inputs, SearchMode mode, RowChoice rows,
-                      const Text& quality) override;
+                      const Text& quality, const BatchChoices& choices) override;
     void PreviewMv() override;
     void CopyMvAddress() override;
     void FullScreen() override;
@@ -48,15 +48,15 @@ private:
     // What a batch tells the rows it took: skipped, failed, waiting for a slower service.
     [[nodiscard]] BatchEvents RowEvents(std::vector<uint64_t> rowIds);
     [[nodiscard]] Text SelectedQualityAddress() const;
-    // The services given at construction, else the settings in use at this moment, so that a
-    // saved change applies to the next command.
+    // The services from the function given at construction, asked as each command starts (the
+    // window's reads the settings in use, so that a saved change applies to the next command).
     [[nodiscard]] ServiceConfig CurrentServices() const;
 
     RowList& results_;
     RowList& qualities_;
     CatalogWindow& window_;
     WorkerThreads& workers_;
-    const std::optional<ServiceConfig> services_;
+    const std::function<ServiceConfig()> services_;
     SearchSession session_;
     DownloadQueue& downloads_;
     RowProgress songProgress_;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+
 #include "catalog/CatalogSearch.h"
 #include "tags/MediaTags.h"
 #include "text/Text.h"
@@ -36,11 +39,17 @@ public:
     virtual void DownloadMv(const CommandInputs& inputs) = 0;
     // Which result rows a batch takes: the selected ones, or the whole list.
     enum class RowChoice { Selected, All };
+    // How a batch goes, from the settings in use when it starts.
+    struct BatchChoices {
+        std::chrono::milliseconds resolveInterval{500};
+        int32_t resolvesAtOnce = 3;
+        bool playlist = true;
+    };
     // "立即下载" with several result rows selected, "全部下载", and on MV rows "下载MV到本地" in
     // `quality` (the nearest lower where an MV lacks it): every row's song or MV, in the list's
     // order, as one batch that each row shows the progress of; inputs.folder checked.
     virtual void DownloadRows(const CommandInputs& inputs, SearchMode mode, RowChoice rows,
-                              const Text& quality) = 0;
+                              const Text& quality, const BatchChoices& choices) = 0;
     // "在线预览" and "复制下载地址" on the selected quality row.
     virtual void PreviewMv() = 0;
     virtual void CopyMvAddress() = 0;

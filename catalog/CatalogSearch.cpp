@@ -44,10 +44,13 @@ Text KeywordQueryValue(const Text& keyword) {
     return value;
 }
 
-std::optional<Text> FetchSearchReply(const Text& address, std::string* unreachable) {
+std::optional<Text> FetchSearchReply(const Text& address, const ProxySettings& proxy,
+                                     std::string* unreachable) {
     Text status;
     std::string reason;
-    Text reply = WebRequest(address, {}, {.status = &status, .failureReason = &reason});
+    WebRequestOptions options;
+    options.settingsProxy = proxy;
+    Text reply = WebRequest(address, options, {.status = &status, .failureReason = &reason});
     if (status == FailureText(RequestFailure::kRead)) return std::nullopt;
     if (unreachable) {
         // A failure of ours (7xx) or an error reply: either way no search was answered.
@@ -95,8 +98,8 @@ FoundRows ParseMusicSearchReply(const Text& reply, const std::string& mvBase) {
 
 FoundRows FetchMusicSearch(const Text& keyword, const ServiceConfig& services,
                            std::string* unreachable) {
-    const auto reply =
-        FetchSearchReply(MusicSearchAddress(keyword, services.musicBase), unreachable);
+    const auto reply = FetchSearchReply(MusicSearchAddress(keyword, services.musicBase),
+                                        services.proxy, unreachable);
     if (!reply) return std::nullopt;
     return ParseMusicSearchReply(*reply, services.mvBase);
 }
@@ -144,7 +147,8 @@ FoundRows ParseMvSearchPage(const Text& page, const std::string& mvBase) {
 
 FoundRows FetchMvSearch(const Text& keyword, const ServiceConfig& services,
                         std::string* unreachable) {
-    const auto page = FetchSearchReply(MvSearchAddress(keyword, services.mvBase), unreachable);
+    const auto page =
+        FetchSearchReply(MvSearchAddress(keyword, services.mvBase), services.proxy, unreachable);
     if (!page) return std::nullopt;
     return ParseMvSearchPage(*page, services.mvBase);
 }

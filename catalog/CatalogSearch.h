@@ -22,12 +22,11 @@ namespace tunelark {
 // goes in as typed.
 [[nodiscard]] Text KeywordQueryValue(const Text& keyword);
 
-// A search's reply text: empty when the request failed (no hits to show), nothing when the
-// body was cut short (larger than a request keeps, or broken off), since part of a reply
-// would read as a shorter list.
-// `unreachable`, when given, gets why no search was answered (nothing came, a proxy refused, an
-// error reply), "" when the service replied.
-[[nodiscard]] std::optional<Text> FetchSearchReply(const Text& address,
+// A search's reply text, fetched through `proxy`: empty when the request failed (no hits to show),
+// nothing when the body was cut short (larger than a request keeps, or broken off), since part of a
+// reply would read as a shorter list. `unreachable`, when given, gets why no search was answered
+// (nothing came, a proxy refused, an error reply), "" when the service replied.
+[[nodiscard]] std::optional<Text> FetchSearchReply(const Text& address, const ProxySettings& proxy,
                                                    std::string* unreachable = nullptr);
 
 // Whether a matcher searched its whole subject and found no more than kMaxFoundRows matches.
@@ -77,13 +76,13 @@ enum class SearchMode : int32_t { Music = 0, Mv = 1 };
 // Requests and parses one search on the calling thread (it blocks for the exchange); nothing
 // for a reply beyond a search's limits (FoundRows).
 [[nodiscard]] FoundRows FetchSearch(SearchMode mode, const Text& keyword,
-                                    const ServiceConfig& services = Services(),
+                                    const ServiceConfig& services,
                                     std::string* unreachable = nullptr);
 
 // A whole search, meant for a worker thread: fetch, then append the rows through the ticket
 // while it is still the newest search and no stop was asked for. Returns how many rows went in;
 // a refused reply adds none, as a search without an answer: an empty list.
 int32_t RunSearch(SearchMode mode, const Text& keyword, const SearchTicket& ticket,
-                  const ServiceConfig& services = Services(), std::stop_token stop = {});
+                  const ServiceConfig& services, std::stop_token stop = {});
 
 }  // namespace tunelark

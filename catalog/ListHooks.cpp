@@ -4,12 +4,20 @@
 
 namespace tunelark {
 
-DownloadHooks CatalogDownloadHooks(std::optional<ServiceConfig> services, std::optional<bool> tags,
+DownloadHooks CatalogDownloadHooks(ServiceConfig services, bool tags,
+                                   std::function<void(const SavedFile&)> saved) {
+    return CatalogDownloadHooks(
+        [choices = DownloadChoices{std::move(services), tags}] { return choices; },
+        std::move(saved));
+}
+
+DownloadHooks CatalogDownloadHooks(std::function<DownloadChoices()> choices,
                                    std::function<void(const SavedFile&)> saved) {
     DownloadHooks hooks;
-    hooks.freshAddress = [services](const DownloadEntry& entry) -> Text {
+    hooks.proxy = [choices] { return choices().services.proxy; };
+    hooks.freshAddress = [choices](const DownloadEntry& entry) -> Text {
         if (entry.pageLink.empty()) return {};
-        const ServiceConfig current = services ? *services : Services();
+        const ServiceConfig current = choices().services;
         if (entry.kind == DownloadKind::Song) return ResolveSongAddress(entry.pageLink, current);
         if (entry.kind != DownloadKind::Mv) return {};
         return MvAddressOfLabel(entry.pageLink, entry.quality, current);
@@ -17,14 +25,13 @@ DownloadHooks CatalogDownloadHooks(std::optional<ServiceConfig> services, std::o
     hooks.screenReply = ScreenMediaReply;
     // A plain address is saved as it came, as curl saves it; a song or an MV only once its
     // bytes are checked as media.
-    hooks.beforeCommit = [saved, tags](const DownloadEntry& entry,
-                                       const std::filesystem::path& file, std::stop_token stop,
-                                       CheckedFile& found) -> CommitStep {
+    hooks.beforeCommit = [saved, choices](const DownloadEntry& entry,
+                                          const std::filesystem::path& file, std::stop_token stop,
+                                          CheckedFile& found) -> CommitStep {
         if (entry.kind == DownloadKind::Address) return {};
         SavedFile said;
         said.target = entry.target;
-        const bool tag = tags ? *tags : Settings().tags;
-        CommitStep step = CheckSavedFile(entry, file, std::move(stop), tag, found, said);
+        CommitStep step = CheckSavedFile(entry, file, std::move(stop), choices().tags, found, said);
         if (saved) saved(said);
         return step;
     };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 
 #include "catalog/SavedFileCheck.h"
 #include "platform/ServiceConfig.h"
@@ -15,10 +14,19 @@ namespace tunelark {
 // refusal of a reply that is a web page rather than media, as soon as its first bytes arrive;
 // and, on a saved song's or MV's complete file, the check, the naming after its real container
 // and the tags (when `tags`), whose outcome goes to `saved` when given (on the job's thread).
-// Without `services` or `tags`, each download takes the settings in use when it needs them,
-// so that a saved change reaches the next one.
-[[nodiscard]] DownloadHooks CatalogDownloadHooks(std::optional<ServiceConfig> services,
-                                                 std::optional<bool> tags,
+// Every request goes through the services' proxy.
+[[nodiscard]] DownloadHooks CatalogDownloadHooks(ServiceConfig services, bool tags,
+                                                 std::function<void(const SavedFile&)> saved = {});
+
+// What a download takes from the settings.
+struct DownloadChoices {
+    ServiceConfig services;
+    bool tags = true;
+};
+
+// As above, with the choices asked for each time a download needs them: the window hands in a
+// read of the settings in use, so that a saved change reaches the next download.
+[[nodiscard]] DownloadHooks CatalogDownloadHooks(std::function<DownloadChoices()> choices,
                                                  std::function<void(const SavedFile&)> saved = {});
 
 // A result row's download as the list keeps it: its page link (for fresh addresses), artist

@@ -53,8 +53,9 @@ Text WebAddressOnly(Text address) {
     return address;
 }
 
-AddressReply AskAddressService(const AddressRequest& request) {
+AddressReply AskAddressService(const AddressRequest& request, const ProxySettings& proxy) {
     WebRequestOptions options;
+    options.settingsProxy = proxy;
     options.extraHeaders = request.extraHeaders;
     Text status;
     AddressReply reply{WebRequest(request.address, options, {.status = &status}), {}};
@@ -86,7 +87,7 @@ Text ParseSongAddressReply(const Text& reply) {
 
 Text ResolveSongAddress(const Text& pageLink, const ServiceConfig& services) {
     const AddressRequest request = SongAddressRequest(pageLink, services.mvBase, UnixTimeMillis());
-    return ParseSongAddressReply(AskAddressService(request).body);
+    return ParseSongAddressReply(AskAddressService(request, services.proxy).body);
 }
 
 std::vector<MvQuality> ParseMvAddressReply(const Text& reply) {
@@ -100,7 +101,7 @@ std::vector<MvQuality> ParseMvAddressReply(const Text& reply) {
 
 std::vector<MvQuality> ResolveMvAddresses(const Text& pageLink, const ServiceConfig& services) {
     const AddressRequest request = MvAddressRequest(pageLink, services.mvBase, UnixTimeMillis());
-    return ParseMvAddressReply(AskAddressService(request).body);
+    return ParseMvAddressReply(AskAddressService(request, services.proxy).body);
 }
 
 Text MvAddressOfLabel(const Text& pageLink, const Text& label, const ServiceConfig& services) {

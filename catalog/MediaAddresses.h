@@ -32,8 +32,9 @@ struct AddressReply {
     std::string refusal;  // "" when it did not refuse
 };
 
-// Sends the request and says how it was answered.
-[[nodiscard]] AddressReply AskAddressService(const AddressRequest& request);
+// Sends the request through `proxy` and says how it was answered.
+[[nodiscard]] AddressReply AskAddressService(const AddressRequest& request,
+                                             const ProxySettings& proxy);
 
 // The address a reply gave, kept only when it is a web address (http or https): it goes to the
 // player and the downloader, which must not be sent to local files or devices by a reply.
@@ -50,8 +51,7 @@ struct AddressReply {
 // Asks the song address service for the song of a page link ("...?kwid=ID"), with a fresh time
 // stamp. "" when nothing was found (network failure, error reply, unknown song). Blocks for the
 // exchange: meant for a worker thread.
-[[nodiscard]] Text ResolveSongAddress(const Text& pageLink,
-                                      const ServiceConfig& services = Services());
+[[nodiscard]] Text ResolveSongAddress(const Text& pageLink, const ServiceConfig& services);
 
 // One resolved quality of an MV: its label ("432p", "540p", "720p", "1080p") and address.
 struct MvQuality {
@@ -68,11 +68,11 @@ struct MvQuality {
 // Asks the MV address service for the MV of a page link ("...id=ID"), with a fresh time stamp.
 // Empty when nothing was found. Blocks like ResolveSongAddress.
 [[nodiscard]] std::vector<MvQuality> ResolveMvAddresses(const Text& pageLink,
-                                                        const ServiceConfig& services = Services());
+                                                        const ServiceConfig& services);
 
 // A fresh address of the MV's quality `label`, resolved anew from its page link (an address
 // handed out before may have expired); "" when that quality is not found.
 [[nodiscard]] Text MvAddressOfLabel(const Text& pageLink, const Text& label,
-                                    const ServiceConfig& services = Services());
+                                    const ServiceConfig& services);
 
 }  // namespace tunelark

@@ -212,7 +212,7 @@ ResultBatch::Prepared ResultBatch::MvEntry(size_t row, std::stop_token stop) {
 OrFailure<Text> ResultBatch::Ask(size_t row, const std::function<AddressRequest()>& request,
                                  std::stop_token stop) {
     while (pacer_.Wait(stop)) {
-        AddressReply reply = AskAddressService(request());
+        AddressReply reply = AskAddressService(request(), request_.services.proxy);
         if (stop.stop_requested()) break;
         std::unique_lock lock(preparing_);
         if (!refusal_.empty()) return DownloadFailure::Failed(refusal_);

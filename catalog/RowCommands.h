@@ -23,13 +23,12 @@ namespace tunelark {
 // The row's media address: its address cell when filled, else resolved from its page link and
 // stored in the address cell (also when empty, so a failed attempt is retried next time).
 [[nodiscard]] Text SongAddressOfRow(RowList& results, const TakenRow& row,
-                                    const ServiceConfig& services = Services());
+                                    const ServiceConfig& services);
 
 // "在线试听" on a taken result row: resolves the address, writes the outcome into the status
 // cell and, on success, hands the address to play. True when something was played.
 bool ListenOnline(RowList& results, const TakenRow& row,
-                  const std::function<void(const Text&)>& play,
-                  const ServiceConfig& services = Services());
+                  const std::function<void(const Text&)>& play, const ServiceConfig& services);
 
 // Appends one quality row (label, address) per quality, after the rows already there; when
 // given a book, it notes the MV's origin for each new row.
@@ -40,8 +39,7 @@ void AppendQualities(RowList& qualities, const std::vector<MvQuality>& found,
 // found to the quality list (noting the row's page link, singer and title in `book`, when
 // given) and writes "解析完成" into the row's status cell whatever was found.
 std::vector<MvQuality> ResolveMvRow(RowList& results, const TakenRow& row, RowList& qualities,
-                                    const ServiceConfig& services = Services(),
-                                    MvOriginBook* book = nullptr);
+                                    const ServiceConfig& services, MvOriginBook* book = nullptr);
 
 // Where a download goes and how its reports reach the list.
 struct DownloadTarget {
@@ -59,7 +57,7 @@ struct DownloadTarget {
 // then the row's status reads "下载失败，请重试！". Whenever the download fails the row's
 // cached address is emptied, so the next attempt resolves a fresh one (addresses expire).
 int64_t StartSongDownload(RowList& results, const TakenRow& row, const DownloadTarget& target,
-                          const ServiceConfig& services = Services());
+                          const ServiceConfig& services);
 
 // "下载MV到本地" on a taken quality row: lists its address as <folder>\<label>《<keyword>》.MP4,
 // with the MV's page link, singer and title (mv). Returns the entry's id, or -1 (status

@@ -75,8 +75,8 @@ std::optional<MvQuality> ChooseQuality(const std::vector<MvQuality>& found,
 }
 
 std::optional<DownloadEntry> SongDownload(const FoundRow& row, const Text& folder,
-                                          const Text& keyword) {
-    const Text address = ResolveSongAddress(row[SongColumn::kPageLink]);
+                                          const Text& keyword, const ServiceConfig& services) {
+    const Text address = ResolveSongAddress(row[SongColumn::kPageLink], services);
     if (address.empty()) {
         Fail("no address found for this song");
         return std::nullopt;
@@ -87,8 +87,9 @@ std::optional<DownloadEntry> SongDownload(const FoundRow& row, const Text& folde
 
 std::optional<DownloadEntry> MvDownload(const FoundRow& row, const Text& folder,
                                         const Text& keyword,
-                                        const std::optional<std::string>& quality) {
-    const auto found = ResolveMvAddresses(row[SongColumn::kPageLink]);
+                                        const std::optional<std::string>& quality,
+                                        const ServiceConfig& services) {
+    const auto found = ResolveMvAddresses(row[SongColumn::kPageLink], services);
     if (found.empty()) Fail("no address found for this MV");
     const auto chosen = ChooseQuality(found, quality);
     if (!chosen) return std::nullopt;
@@ -220,8 +221,8 @@ int RunGet(const std::vector<std::string>& arguments) {
     const FoundRow& row = (*rows)[static_cast<size_t>(*index) - 1];
     std::fprintf(stderr, "%s - %s\n", TerminalField(row[SongColumn::kArtist]).c_str(),
                  TerminalField(row[SongColumn::kTitle]).c_str());
-    const auto download = parsed->mv ? MvDownload(row, *folder, keyword, parsed->quality)
-                                     : SongDownload(row, *folder, keyword);
+    const auto download = parsed->mv ? MvDownload(row, *folder, keyword, parsed->quality, services)
+                                     : SongDownload(row, *folder, keyword, services);
     if (!download) return kExitFailed;
     return Save(*download, !parsed->noTags && settings.tags, !parsed->noContinue);
 }

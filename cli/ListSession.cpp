@@ -3,9 +3,17 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
+#include "platform/ServiceConfig.h"
 
 namespace tunelark::cli {
 namespace {
+
+// A command's downloads travel the way the settings said when it started.
+DownloadSettings CommandDownloadSettings() {
+    DownloadSettings settings;
+    settings.proxy = Services().proxy;
+    return settings;
+}
 
 void Say(const std::string& message) {
     if (!message.empty()) std::fprintf(stderr, "tunelark-cli: %s\n", message.c_str());
@@ -23,7 +31,7 @@ ListSession::ListSession(int32_t maxActive, DownloadHooks hooks, DownloadEvents 
     : interrupts_([this] { Interrupt(); }),
       store_(OpenList()),
       queue_(std::make_unique<DownloadQueue>(*store_, maxActive, std::move(hooks),
-                                             std::move(events))) {
+                                             std::move(events), CommandDownloadSettings())) {
     std::lock_guard lock(mutex_);
     queueReady_ = true;
 }

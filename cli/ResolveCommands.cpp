@@ -34,7 +34,7 @@ int NothingFound(const Text& link) {
 int RunResolveSong(const std::vector<std::string>& arguments) {
     const auto link = LinkArgument(arguments, "resolve-song");
     if (!link) return kExitUsage;
-    const Text address = ResolveSongAddress(*link);
+    const Text address = ResolveSongAddress(*link, Services());
     if (address.empty()) return NothingFound(*link);
     std::printf("%s\n", TerminalField(address).c_str());
     return kExitOk;
@@ -43,7 +43,7 @@ int RunResolveSong(const std::vector<std::string>& arguments) {
 int RunResolveMv(const std::vector<std::string>& arguments) {
     const auto link = LinkArgument(arguments, "resolve-mv");
     if (!link) return kExitUsage;
-    const auto qualities = ResolveMvAddresses(*link);
+    const auto qualities = ResolveMvAddresses(*link, Services());
     if (qualities.empty()) return NothingFound(*link);
     for (const MvQuality& quality : qualities) {
         std::printf("%s\t%s\n", TerminalField(quality.label).c_str(),

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "download/DownloadFailure.h"
+#include "platform/ProxySettings.h"
 #include "text/Text.h"
 
 namespace tunelark {
@@ -39,6 +40,8 @@ struct DownloadSettings {
     std::chrono::seconds probeTimeout{60};
     // libcurl's receive buffer: large reads cost far less than 20 KiB ones.
     int64_t readBufferBytes = 256 * 1024;
+    // How every request of a download travels; its caller's choice, from the settings it holds.
+    ProxySettings proxy{};
 };
 
 enum class JobState : int32_t { Running = 0, Stopped = 1, Paused = 2, Failed = -1 };

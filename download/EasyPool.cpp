@@ -41,10 +41,7 @@ void EasyPool::SetPatience(std::chrono::steady_clock::duration patience) {
 // matter: a refused HEAD leaves the connection as open as an answered one.
 void EasyPool::Warm(CurlEasy easy, const std::string& address, const DownloadSettings& settings) {
     CurlList headers = HeaderList(DownloadHeaders());
-    ApplyCommonOptions(easy.get(), settings);
-    curl_easy_setopt(easy.get(), CURLOPT_URL, address.c_str());
-    curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    PrepareFileRequest(easy.get(), settings, address, headers.get());
     curl_easy_setopt(easy.get(), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT,
                      static_cast<long>(settings.connectTimeout.count()));

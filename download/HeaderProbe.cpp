@@ -40,7 +40,8 @@ HeaderProbeReply ProbeHeaders(const HeaderProbeRequest& request, const DownloadS
         return reply;
     }
     if (code != CURLE_OK && code != CURLE_WRITE_ERROR) {
-        reply.failure = DownloadFailure::Failed(TransferFailureReason(easy.get(), code));
+        reply.failure =
+            DownloadFailure::Failed(TransferFailureReason(easy.get(), code, settings.proxy));
         return reply;
     }
     if (reply.headers.Status() == 0) reply.failure = DownloadFailure::Failed("no reply");

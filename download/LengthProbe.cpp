@@ -22,11 +22,12 @@ LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& setti
     if (code == CURLE_ABORTED_BY_CALLBACK) {
         result.failure = DownloadFailure::Cancelled();
     } else if (code != CURLE_OK) {
-        result.failure = DownloadFailure::Failed("cannot reach the server: " +
-                                                 TransferFailureReason(nullptr, code));
+        result.failure = DownloadFailure::Failed(
+            "cannot reach the server: " + TransferFailureReason(nullptr, code, settings.proxy));
     } else if (headers.Status() < 200 || headers.Status() > 299) {
         // A proxy's 407 is the proxy's refusal, not the server's.
-        const std::string proxy = TransferFailureReason(nullptr, code, headers.Status());
+        const std::string proxy =
+            TransferFailureReason(nullptr, code, settings.proxy, headers.Status());
         result.failure = DownloadFailure::Failed(
             proxy.empty() ? "the server answered HTTP " + std::to_string(headers.Status()) : proxy);
     } else if (!headers.ContentEncoding().empty()) {

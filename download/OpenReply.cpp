@@ -20,10 +20,7 @@ CURLcode OpenReply::ReadHead(const Text& address, const Text& headerBlock) {
     if (!easy_ || !multi_->IsValid()) return CURLE_OUT_OF_MEMORY;
     CURL* easy = easy_.get();
     headerList_ = HeaderList(headerBlock);
-    ApplyCommonOptions(easy, settings_);
-    curl_easy_setopt(easy, CURLOPT_URL, address_.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList_.get());
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    PrepareFileRequest(easy, settings_, address_, headerList_.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OpenReply::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     headers_.Attach(easy);

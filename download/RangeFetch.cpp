@@ -43,22 +43,19 @@ RangeFetch::RangeFetch(const std::string& address, const DownloadSettings& setti
 FetchOutcome RangeFetch::Run(CURL* easy, const ChunkSink& sink, StopCheck stop) {
     sink_ = &sink;
     stop_ = stop;
-    Prepare(easy);
     const bool ranged = range_.nominalLast >= 0;
     std::string lines = ranged ? RangeLine(range_.first, range_.nominalLast) : "";
     if (ranged && !range_.ifRange.empty()) lines += "\r\nIf-Range: " + range_.ifRange;
     CurlList headers = HeaderList(DownloadHeaders() + "\r\n" + lines);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    Prepare(easy, headers.get());
     const CURLcode code = curl_easy_perform(easy);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     return Outcome(code);
 }
 
-void RangeFetch::Prepare(CURL* easy) {
+void RangeFetch::Prepare(CURL* easy, curl_slist* headers) {
     curl_easy_reset(easy);
-    ApplyCommonOptions(easy, settings_);
-    curl_easy_setopt(easy, CURLOPT_URL, address_.c_str());
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    PrepareFileRequest(easy, settings_, address_, headers);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &RangeFetch::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);

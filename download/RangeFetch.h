@@ -64,7 +64,7 @@ public:
 private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-    void Prepare(CURL* easy);
+    void Prepare(CURL* easy, curl_slist* headers);
     bool TakeBody(const char* data, size_t size);
     // Sets verdict_ and returns false when the reply is not the one asked for.
     bool CheckReply();

@@ -74,7 +74,7 @@ CurlList HeaderList(const Text& block, const std::string& extraLine) {
     return list;
 }
 
-bool SetHardenedOptions(CURL* easy) {
+bool SetHardenedOptions(CURL* easy, const ProxySettings& proxy) {
 #if LIBCURL_VERSION_NUM >= 0x075500  // 7.85 names protocols by text
     const bool protocols =
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
@@ -85,7 +85,7 @@ bool SetHardenedOptions(CURL* easy) {
                            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, kHttpOnly) == CURLE_OK;
 #endif
     return protocols && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-           ApplyProxy(easy, Settings().proxy);
+           ApplyProxy(easy, proxy);
 }
 
 ReplyLine ReadReplyLine(std::string_view line) {

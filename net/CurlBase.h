@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ProxySettings.h"
 #include "text/Text.h"
 
 namespace tunelark {
@@ -57,9 +58,9 @@ private:
 [[nodiscard]] CurlList HeaderList(const Text& block, const std::string& extraLine = {});
 
 // No signals (transfers run on worker threads), and http and https only, for the request and
-// for every redirect: never file: or another scheme out of a hostile address or Location. The
-// proxy chosen in the settings in use at this moment (ProxySetup.h).
-[[nodiscard]] bool SetHardenedOptions(CURL* easy);
+// for every redirect: never file: or another scheme out of a hostile address or Location. And
+// the caller's proxy (ProxySetup.h).
+[[nodiscard]] bool SetHardenedOptions(CURL* easy, const ProxySettings& proxy);
 
 // One line of a reply's header block as libcurl hands it to a header callback.
 struct ReplyLine {

@@ -33,9 +33,9 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 void SetOptions(CURL* curl, const std::string& address, const HttpGetLimits& limits,
-                Transfer& transfer, curl_slist* headers) {
+                const ProxySettings& proxy, Transfer& transfer, curl_slist* headers) {
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    static_cast<void>(SetHardenedOptions(curl));
+    static_cast<void>(SetHardenedOptions(curl, proxy));
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
@@ -50,7 +50,7 @@ void SetOptions(CURL* curl, const std::string& address, const HttpGetLimits& lim
 }  // namespace
 
 HttpReply HttpGet(const std::string& address, const HttpGetLimits& limits,
-                  const KeepGoing& keepGoing) {
+                  const ProxySettings& proxy, const KeepGoing& keepGoing) {
     HttpReply reply;
     CurlEasy curl(curl_easy_init());
     if (!curl) return reply;
@@ -60,7 +60,7 @@ HttpReply HttpGet(const std::string& address, const HttpGetLimits& limits,
     Transfer transfer;
     transfer.limit = limits.maxBodyBytes;
     transfer.keepGoing = &keepGoing;
-    SetOptions(curl.get(), address, limits, transfer, headers.get());
+    SetOptions(curl.get(), address, limits, proxy, transfer, headers.get());
     const CURLcode result = curl_easy_perform(curl.get());
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
     reply.complete = result == CURLE_OK && !transfer.overflow;

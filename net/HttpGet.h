@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/ProxySettings.h"
+
 namespace tunelark {
 
 // What a plain GET brought back.
@@ -22,9 +24,9 @@ struct HttpGetLimits {
 // Called now and then while the exchange runs, on the calling thread; false aborts it.
 using KeepGoing = std::function<bool()>;
 
-// One GET of an http or https address, forcing a fresh copy (no caches), following a few
-// redirects, certificates checked. Never throws; failures show in the reply.
+// One GET of an http or https address through `proxy`, forcing a fresh copy (no caches),
+// following a few redirects, certificates checked. Never throws; failures show in the reply.
 [[nodiscard]] HttpReply HttpGet(const std::string& address, const HttpGetLimits& limits,
-                                const KeepGoing& keepGoing = {});
+                                const ProxySettings& proxy, const KeepGoing& keepGoing = {});
 
 }  // namespace tunelark

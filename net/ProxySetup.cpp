@@ -45,8 +45,8 @@ bool ApplyProxy(CURL* easy, const ProxySettings& proxy) {
            set(CURLOPT_PROXYUSERNAME, proxy.user) && set(CURLOPT_PROXYPASSWORD, proxy.password);
 }
 
-std::string TransferFailureReason(CURL* easy, CURLcode code, long status) {
-    const ProxySettings proxy = Settings().proxy;
+std::string TransferFailureReason(CURL* easy, CURLcode code, const ProxySettings& proxy,
+                                  long status) {
     const std::string named = proxy.mode == ProxyMode::Manual   ? "the proxy " + proxy.address
                               : proxy.mode == ProxyMode::System ? "the system's proxy"
                                                                 : "";

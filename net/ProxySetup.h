@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/ServiceConfig.h"
+#include "platform/ProxySettings.h"
 
 namespace tunelark {
 
@@ -14,11 +14,12 @@ namespace tunelark {
 // any character in them is safe).
 [[nodiscard]] bool ApplyProxy(CURL* easy, const ProxySettings& proxy);
 
-// Why a transfer failed, in words for a person: names the proxy when it refused the connection
-// or the credentials, else libcurl's own words for `code` ("" for CURLE_OK with no proxy at
-// fault). `easy` may be null when only the code is known; `status` is the reply's HTTP status
-// when the caller has it. The password is never in it.
-[[nodiscard]] std::string TransferFailureReason(CURL* easy, CURLcode code, long status = 0);
+// Why a transfer failed, in words for a person: names `proxy` (the one the transfer went
+// through) when it refused the connection or the credentials, else libcurl's own words for
+// `code` ("" for CURLE_OK with no proxy at fault). `easy` may be null when only the code is
+// known; `status` is the reply's HTTP status when the caller has it. The password is never in it.
+[[nodiscard]] std::string TransferFailureReason(CURL* easy, CURLcode code,
+                                                const ProxySettings& proxy, long status = 0);
 
 // The proxy for the players' streams: mpv takes only an http:// proxy, with the credentials
 // inside the address; "" for none, for the system's (mpv's own reading of http_proxy applies)

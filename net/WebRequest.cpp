@@ -84,7 +84,8 @@ public:
                               !options_.noRedirects, kMaxBodyBytes);
         const auto failure = TransferFailure(outcome);
         if (outputs_.failureReason) {
-            *outputs_.failureReason = TransferFailureReason(transfer_.Handle(), outcome.code);
+            *outputs_.failureReason =
+                TransferFailureReason(transfer_.Handle(), outcome.code, options_.settingsProxy);
         }
         // A cancelled call hands out nothing, not even a body read in part: its caller is
         // going away and must not take half a page for a whole one.
@@ -117,10 +118,10 @@ private:
     }
 
     bool SetSession() {
-        // An empty proxy keeps the one chosen in the settings.
+        // An empty proxy keeps the one the settings choose.
         std::string proxy = GbkToUtf8(options_.proxy);
         if (!proxy.empty() && proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
-        return SetHardenedOptions(transfer_.Handle()) &&
+        return SetHardenedOptions(transfer_.Handle(), options_.settingsProxy) &&
                (proxy.empty() || Set(CURLOPT_PROXY, proxy.c_str())) &&
                Set(CURLOPT_SSL_VERIFYPEER, 1L) && Set(CURLOPT_SSL_VERIFYHOST, 2L) &&
                Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

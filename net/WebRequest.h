@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/ProxySettings.h"
 #include "text/Text.h"
 
 namespace tunelark {
@@ -17,7 +18,9 @@ struct WebRequestOptions {
     bool noRedirects = false;
     Text userName;
     Text password;
-    Text proxy;  // host:port; empty = direct
+    // The proxy the settings choose; `proxy`, when given, takes its place for this call.
+    ProxySettings settingsProxy;
+    Text proxy;  // host:port; empty = settingsProxy
     Text proxyUserName;
     Text proxyPassword;
     int timeoutSeconds = 0;  // <= 0 means 30

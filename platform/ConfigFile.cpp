@@ -1,9 +1,9 @@
 #include "platform/ConfigFile.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 
+#include "platform/XdgFolder.h"
 #include "text/AsciiText.h"
 
 namespace tunelark {
@@ -75,15 +75,7 @@ std::optional<ConfigFile> ReadConfigFile(const std::filesystem::path& path, std:
 }
 
 std::filesystem::path UserConfigFile() {
-    std::filesystem::path base;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
-        base = config;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::filesystem::path(home) / ".config";
-    } else {
-        base = std::filesystem::current_path() / ".config";
-    }
-    return base / "tunelark" / "tunelark.conf";
+    return XdgBaseFolder(XdgBase::Config, ProcessEnvironment) / "tunelark" / "tunelark.conf";
 }
 
 }  // namespace tunelark

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProxySettings.h"
+
 namespace tunelark {
 
 // The outside services' addresses, the drive root and the download choices: the built-in
@@ -21,17 +23,7 @@ struct ServiceConfig {
     std::string mvBase;      // [services] mv, TUNELARK_MV_BASE
     std::string updateBase;  // [services] update, TUNELARK_UPDATE_BASE
     std::string probeUrl;    // [services] probe, TUNELARK_PROBE_URL
-};
-
-// How requests reach the network: directly, through the proxy the environment names
-// (http_proxy, https_proxy, no_proxy), or through the one set here.
-enum class ProxyMode { None, System, Manual };
-
-struct ProxySettings {
-    ProxyMode mode = ProxyMode::None;  // [proxy] mode, TUNELARK_PROXY_MODE: none/system/manual
-    std::string address;  // [proxy] address, TUNELARK_PROXY: http://, https://, socks5h://host:port
-    std::string user;     // [proxy] user, TUNELARK_PROXY_USER
-    std::string password;  // [proxy] password, TUNELARK_PROXY_PASSWORD; never shown or logged
+    ProxySettings proxy{};   // [proxy]: how the requests to them travel
 };
 
 // An environment variable's value, nullopt when unset or empty.
@@ -53,7 +45,6 @@ struct ServiceSettings {
     // between a batch's requests to the address services.
     std::chrono::milliseconds resolveInterval{500};
     bool playlist = true;  // [downloads] playlist, TUNELARK_PLAYLIST: a batch writes one
-    ProxySettings proxy;
     // One per entry of SettingTable(), in its order.
     std::vector<SettingSource> sources;
     // One line per value that was set aside (a file that cannot be read, an address that is
@@ -89,6 +80,12 @@ struct SettingInfo {
 [[nodiscard]] const SettingInfo* FindSetting(const std::string& fileKey);
 // The value for showing: a secret's as "(set)" or "(not set)".
 [[nodiscard]] std::string ShownValue(const SettingInfo& setting, const ServiceSettings& settings);
+
+// Seconds as a setting holds them, "0.5", "2", "0.125" (0 to 60, at most three decimals), in
+// milliseconds, read without the C library (whose decimal point follows the locale); nullopt
+// for anything else. ShownSeconds writes them back with the decimals they need.
+[[nodiscard]] std::optional<int64_t> SecondsInMillis(const std::string& value);
+[[nodiscard]] std::string ShownSeconds(std::chrono::milliseconds interval);
 
 // "http://host..." or "https://host...", with no space or control character.
 [[nodiscard]] bool IsWebAddress(const std::string& value);

@@ -72,8 +72,7 @@ Text MediaControl::URL(std::optional<Text> value) {
 void MediaControl::Load(bool paused) {
     mpv_.SetFlag("pause", paused);
     mpv_.SetDouble("speed", 1);
-    // The proxy chosen at this moment; mpv speaks only to http:// proxies (PlayerProxyAddress).
-    mpv_.SetString("http-proxy", PlayerProxyAddress(Settings().proxy));
+    mpv_.SetString("http-proxy", PlayerProxyAddress(proxy_));
     if (!mpv_.Command({"loadfile", GbkToUtf8(url_), "replace"})) return;
     // The old file's end arrives before the new one starts: it is not the new one's end.
     ++pendingLoads_;

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/ProxySettings.h"
 #include "player/MediaEvents.h"
 #include "player/MediaState.h"
 #include "player/MpvHandle.h"
@@ -57,6 +58,10 @@ public:
     void SetEventSink(EventSink sink) { sink_ = std::move(sink); }
     // Raises an event of the control (the input events come from the window that hosts it).
     void Fire(int32_t dispId, const EventArgs& args) const;
+
+    // How the streams of the addresses loaded from now on travel (mpv takes http:// proxies
+    // only, PlayerProxyAddress); direct until set.
+    void SetStreamProxy(ProxySettings proxy) { proxy_ = std::move(proxy); }
 
     // Members of the control; a read-write member writes the given value first, then reads.
     Text URL(std::optional<Text> value = {});
@@ -127,6 +132,7 @@ private:
     EventSink sink_;
     KeptValues kept_;
     Text url_;
+    ProxySettings proxy_;
     MediaState state_;
     int32_t publishedPlayState_ = kPlayUndefined;
     int32_t publishedOpenState_ = kOpenUndefined;

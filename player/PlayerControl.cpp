@@ -110,6 +110,10 @@ void PlayerControl::Close() {
     if (window_) window_->close();
 }
 
+void PlayerControl::SetStreamProxy(const ProxySettings& proxy) {
+    if (Live()) Live()->SetStreamProxy(proxy);
+}
+
 Text PlayerControl::URL(std::optional<Text> value) {
     return Live() ? Live()->URL(std::move(value)) : Text{};
 }

@@ -60,6 +60,8 @@ public:
     // Drops the control and closes (deletes) the host window.
     void Close();
 
+    // MediaControl::SetStreamProxy.
+    void SetStreamProxy(const ProxySettings& proxy);
     Text URL(std::optional<Text> value = {});
     [[nodiscard]] int32_t playState() const;
     [[nodiscard]] int32_t openState() const;

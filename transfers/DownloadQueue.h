@@ -34,6 +34,9 @@ struct CheckedFile {
 
 // What the queue asks of the catalogue, which it knows nothing of. All run on a queue thread.
 struct DownloadHooks {
+    // The proxy for a download about to start, so that a saved change reaches the next one;
+    // when empty, the DownloadSettings' own.
+    std::function<ProxySettings()> proxy;
     // A fresh address for a song or an MV (its page link resolved again); "" when there is none.
     // May wait on the network; a stop of the download reaches it through CancelRequested().
     std::function<Text(const DownloadEntry&)> freshAddress;
@@ -174,8 +177,10 @@ private:
     void Changed(std::unique_lock<std::mutex>& lock);
     [[nodiscard]] QueueActivity ActivityLocked() const;
     void NoteProgress(int64_t id, int64_t total, int64_t done);
-    // The job's options and its last step, around the catalogue's hooks for this entry.
+    // The job's settings, its options and its last step, around the catalogue's hooks for this
+    // entry.
     [[nodiscard]] JobOptions OptionsFor(const DownloadEntry& entry) const;
+    [[nodiscard]] DownloadSettings SettingsForRun() const;
     [[nodiscard]] BeforeCommit CommitStepFor(int64_t id, const DownloadEntry& entry);
     void KeepFindings(int64_t id, CheckedFile found);
 

@@ -53,7 +53,7 @@ DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& ent
     JobEnd end;
     RunResult result;
     {
-        MultiPartDownloader downloader(settings_, shelf_);
+        MultiPartDownloader downloader(SettingsForRun(), shelf_);
         Text target = entry.target;
         const auto report = [&](int32_t job, int32_t status, int64_t total, int64_t done) {
             if (status == kReportProgress) NoteProgress(id, total, done);
@@ -108,6 +108,12 @@ DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& ent
     result.status = end.status;
     if (result.stopped || result.status == kReportDone) result.reason.clear();
     return result;
+}
+
+DownloadSettings DownloadQueue::SettingsForRun() const {
+    DownloadSettings settings = settings_;
+    if (hooks_.proxy) settings.proxy = hooks_.proxy();
+    return settings;
 }
 
 JobOptions DownloadQueue::OptionsFor(const DownloadEntry& entry) const {

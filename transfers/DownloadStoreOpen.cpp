@@ -1,8 +1,8 @@
 // Opening the list's file, and what happens when it cannot be used as it is.
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 
+#include "platform/XdgFolder.h"
 #include "transfers/DownloadStore.h"
 
 namespace tunelark {
@@ -153,16 +153,7 @@ std::string InMemoryNote(const std::filesystem::path& file, const std::string& w
 }  // namespace
 
 std::filesystem::path DownloadStore::DefaultFile() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::filesystem::path base;
-    if (state != nullptr && state[0] == '/') {
-        base = state;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::filesystem::path(home) / ".local" / "state";
-    } else {
-        base = std::filesystem::current_path() / ".local" / "state";
-    }
-    return base / "tunelark" / "downloads.db";
+    return XdgBaseFolder(XdgBase::State, ProcessEnvironment) / "tunelark" / "downloads.db";
 }
 
 std::unique_ptr<DownloadStore> DownloadStore::InMemory() {

@@ -260,7 +260,8 @@ TEST(DownloadPageResponsiveTest, AnswersWhileAThousandRowsAreQueuedAndThePageSho
     MainWindow window(results, qualities, queue);
     test::NoWindow players;
     WorkerThreads workers;
-    CatalogCommandSet commands(results, qualities, players, workers, queue, services);
+    CatalogCommandSet commands(results, qualities, players, workers, queue,
+                               [services] { return services; });
     for (int n = 0; n < kRows; ++n) {
         const int32_t row = results.Append(std::to_string(n + 1));
         results.SetCell(row, SongColumn::kArtist, "singer" + std::to_string(n));
@@ -271,7 +272,8 @@ TEST(DownloadPageResponsiveTest, AnswersWhileAThousandRowsAreQueuedAndThePageSho
     window.show();
     const DownloadListModel& model = *window.Downloads().model;
     const Pulse pulse;
-    commands.DownloadRows({"batch", here}, SearchMode::Music, CatalogCommands::RowChoice::All, {});
+    commands.DownloadRows({"batch", here}, SearchMode::Music, CatalogCommands::RowChoice::All, {},
+                          {});
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return model.rowCount() == kRows && model.Settled(); }, kWaitMs * 4))
         << model.rowCount();

@@ -28,7 +28,7 @@ public:
         calls.push_back({"DownloadMv", inputs});
     }
     void DownloadRows(const CommandInputs& inputs, SearchMode mode, RowChoice rows,
-                      const Text& quality) override {
+                      const Text& quality, const BatchChoices&) override {
         calls.push_back({std::string("DownloadRows ") +
                              (mode == SearchMode::Mv ? "mv " : "music ") +
                              (rows == RowChoice::All ? "all" : "selected") +

@@ -39,7 +39,8 @@ TEST(Shutdown, StopsASearchAndADownloadInTimeWhileTheyStillWrite) {
     auto state = std::make_unique<ProcessState>();
     test::NoWindow window;
     auto catalog = std::make_unique<CatalogCommandSet>(state->results, state->qualities, window,
-                                                       state->workers, state->downloads);
+                                                       state->workers, state->downloads,
+                                                       [] { return Settings().services; });
 
     // A song row whose address is already known, selected and downloaded.
     const int32_t row = state->results.Append("1");

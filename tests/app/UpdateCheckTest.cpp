@@ -164,7 +164,7 @@ protected:
     }
     void Run(const std::string& address) {
         UpdateFlow flow = MakeFlow(
-            [address](std::stop_token stop) { return FetchUpdateDocument(address, stop); });
+            [address](std::stop_token stop) { return FetchUpdateDocument(address, {}, stop); });
         flow.Start();
         QTRY_COMPARE_WITH_TIMEOUT(workers_.Running(), 0, 10000);
         QCoreApplication::processEvents();  // the outcome comes back as a queued call
@@ -205,8 +205,9 @@ TEST_F(UpdateServerTest, AnErrorPageThreeTimesIsAFailureAfterThreeSeconds) {
 }
 
 TEST_F(UpdateServerTest, TheExitStopsAWaitingCheckAtOnce) {
-    UpdateFlow flow = MakeFlow(
-        [](std::stop_token stop) { return FetchUpdateDocument(test::ClosedPortUrl("/"), stop); });
+    UpdateFlow flow = MakeFlow([](std::stop_token stop) {
+        return FetchUpdateDocument(test::ClosedPortUrl("/"), {}, stop);
+    });
     flow.Start();
     QTest::qWait(100);
     const auto start = std::chrono::steady_clock::now();

@@ -64,7 +64,8 @@ protected:
     WorkerThreads workers_;
     std::unique_ptr<DownloadStore> list_ = DownloadStore::InMemory();
     DownloadQueue downloads_{*list_, 3, CatalogDownloadHooks(Config(), true)};
-    CatalogCommandSet commands_{results_, qualities_, window_, workers_, downloads_, Config()};
+    CatalogCommandSet commands_{results_, qualities_, window_,
+                                workers_, downloads_, [this] { return Config(); }};
 
     void TearDown() override { ASSERT_TRUE(workers_.StopAndJoin(std::chrono::seconds(10))); }
 };
@@ -179,7 +180,7 @@ TEST_F(CatalogCommandSetTest, ABatchWritesIntoEachOfItsRows) {
     const Text done = Gbk("下载完成");
     const Text skipped = Gbk("已存在，跳过");
     commands_.DownloadRows({Gbk("凉凉"), folder.string()}, SearchMode::Music,
-                           CatalogCommands::RowChoice::Selected, {});
+                           CatalogCommands::RowChoice::Selected, {}, {});
     ASSERT_TRUE(WaitFor([&] {
         return statuses() == std::vector<Text>{done, done, skipped};
     })) << GbkToUtf8(statuses()[0])
@@ -190,7 +191,7 @@ TEST_F(CatalogCommandSetTest, ABatchWritesIntoEachOfItsRows) {
 
     // The whole list again: each row is here already.
     commands_.DownloadRows({Gbk("凉凉"), folder.string()}, SearchMode::Music,
-                           CatalogCommands::RowChoice::All, {});
+                           CatalogCommands::RowChoice::All, {}, {});
     ASSERT_TRUE(WaitFor([&] { return statuses() == std::vector<Text>(3, skipped); }));
     ASSERT_TRUE(WaitFor([&] { return workers_.Running() == 0; }));
     EXPECT_EQ(server_.RequestsTo("/media/s.mp3").size(), fetches);

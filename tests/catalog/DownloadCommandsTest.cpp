@@ -21,6 +21,9 @@ using test::JobEnd;
 using test::ReadFile;
 namespace fs = std::filesystem;
 
+// The rows given below carry their addresses: no service is asked.
+const ServiceConfig kAddressesInRows{};
+
 class DownloadCommands : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,7 +67,7 @@ protected:
 TEST_F(DownloadCommands, SongIsSavedUnderArtistAndKeywordWithProgressToTheEnd) {
     JobEnd end;
     const TakenRow row = SongRow(Gbk("张杰"), server_.Base() + "/media/a.mp3");
-    ASSERT_GT(StartSongDownload(results_, row, Target(end)), 0);
+    ASSERT_GT(StartSongDownload(results_, row, Target(end), kAddressesInRows), 0);
     EXPECT_EQ(end.Wait(), kReportDone);
     EXPECT_EQ(ReadFile(folder_ / "张杰《凉凉》.MP3"), media_);
     EXPECT_EQ(results_.Cell(0, SongColumn::kStatus), Gbk("下载完成"));
@@ -73,7 +76,7 @@ TEST_F(DownloadCommands, SongIsSavedUnderArtistAndKeywordWithProgressToTheEnd) {
 TEST_F(DownloadCommands, HostileArtistStaysInsideTheFolder) {
     JobEnd end;
     const TakenRow row = SongRow("../../x/..", server_.Base() + "/media/a.mp3");
-    ASSERT_GT(StartSongDownload(results_, row, Target(end)), 0);
+    ASSERT_GT(StartSongDownload(results_, row, Target(end), kAddressesInRows), 0);
     EXPECT_EQ(end.Wait(), kReportDone);
     // Inside the folder, and not hidden: the leading dots are gone.
     EXPECT_EQ(Files(), std::vector<fs::path>{folder_ / "___.._x_..《凉凉》.MP3"});
@@ -100,7 +103,7 @@ TEST_F(DownloadCommands, HostileNamesFromASearchReplyStayInsideTheFolder) {
 TEST_F(DownloadCommands, AFailedStartSaysSoAndForgetsTheAddress) {
     JobEnd end;
     const TakenRow row = SongRow("A", server_.Base() + "/media/missing.mp3");
-    const int64_t id = StartSongDownload(results_, row, Target(end));
+    const int64_t id = StartSongDownload(results_, row, Target(end), kAddressesInRows);
     ASSERT_GT(id, 0);
     EXPECT_EQ(end.Wait(), kReportFailed);
     queue_.WaitUntilIdle();
@@ -115,7 +118,7 @@ TEST_F(DownloadCommands, NoFolderStartsNothing) {
     DownloadTarget target = Target(end);
     target.folder = "";
     const TakenRow row = SongRow("A", server_.Base() + "/media/a.mp3");
-    EXPECT_EQ(StartSongDownload(results_, row, target), -1);
+    EXPECT_EQ(StartSongDownload(results_, row, target, kAddressesInRows), -1);
     EXPECT_TRUE(server_.RequestsTo("/media/a.mp3").empty());
 }
 

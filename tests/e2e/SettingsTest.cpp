@@ -199,13 +199,15 @@ TEST_F(SettingsTest, TheManualProxyCarriesEveryKindOfRequest) {
     EXPECT_TRUE(proxy.Saw("GET " + media));
 
     (void)ReloadSettings();
-    EXPECT_TRUE(IsOnline(Settings().services.probeUrl, std::chrono::seconds(5)));
+    ServiceConfig services = Settings().services;
+    EXPECT_TRUE(IsOnline(services.probeUrl, services.proxy, std::chrono::seconds(5)));
     EXPECT_TRUE(proxy.Saw("GET " + SharedStandIn::Base() + "/probe"));
 
     // Back to no proxy: the next check goes direct.
     std::ofstream(file_) << "[services]\nprobe = " << SharedStandIn::Base() << "/probe2\n";
     (void)ReloadSettings();
-    EXPECT_TRUE(IsOnline(Settings().services.probeUrl, std::chrono::seconds(5)));
+    services = Settings().services;
+    EXPECT_TRUE(IsOnline(services.probeUrl, services.proxy, std::chrono::seconds(5)));
     EXPECT_FALSE(proxy.Saw("GET " + SharedStandIn::Base() + "/probe2"));
 }
 

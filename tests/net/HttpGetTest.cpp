@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(HttpGetTest, BringsBackStatusAndBodyAndAsksForAFreshCopy) {
-    const HttpReply reply = HttpGet(server_.Url("/page"), {});
+    const HttpReply reply = HttpGet(server_.Url("/page"), {}, {});
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "hello");
     EXPECT_TRUE(reply.complete);
@@ -50,16 +50,16 @@ TEST_F(HttpGetTest, BringsBackStatusAndBodyAndAsksForAFreshCopy) {
 }
 
 TEST_F(HttpGetTest, ErrorStatusesAndRedirectsAreReportedAsTheyAre) {
-    const HttpReply missing = HttpGet(server_.Url("/missing"), {});
+    const HttpReply missing = HttpGet(server_.Url("/missing"), {}, {});
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.body, "not here");
-    const HttpReply moved = HttpGet(server_.Url("/moved"), {});
+    const HttpReply moved = HttpGet(server_.Url("/moved"), {}, {});
     EXPECT_EQ(moved.status, 200);
     EXPECT_EQ(moved.body, "hello");
 }
 
 TEST_F(HttpGetTest, ABodyOverTheLimitIsCutAndMarkedIncomplete) {
-    const HttpReply reply = HttpGet(server_.Url("/big"), {.timeout = 5s, .maxBodyBytes = 1000});
+    const HttpReply reply = HttpGet(server_.Url("/big"), {.timeout = 5s, .maxBodyBytes = 1000}, {});
     EXPECT_EQ(reply.status, 200);
     EXPECT_FALSE(reply.complete);
     EXPECT_LE(reply.body.size(), 1000u);
@@ -67,11 +67,11 @@ TEST_F(HttpGetTest, ABodyOverTheLimitIsCutAndMarkedIncomplete) {
 
 TEST_F(HttpGetTest, TimeOutAndCancelEndTheExchangeEarly) {
     const auto start = std::chrono::steady_clock::now();
-    const HttpReply late = HttpGet(server_.Url("/stall"), {.timeout = 300ms});
+    const HttpReply late = HttpGet(server_.Url("/stall"), {.timeout = 300ms}, {});
     EXPECT_EQ(late.status, 0);
     EXPECT_FALSE(late.complete);
     int calls = 0;
-    const HttpReply cancelled = HttpGet(server_.Url("/stall"), {.timeout = 5s}, [&calls] {
+    const HttpReply cancelled = HttpGet(server_.Url("/stall"), {.timeout = 5s}, {}, [&calls] {
         ++calls;
         return false;
     });
@@ -84,18 +84,18 @@ TEST(HttpGetRefusals, NoServerOrAnotherSchemeGivesNoReply) {
     for (const std::string& address :
          {test::ClosedPortUrl("/"), std::string("file:///etc/passwd"),
           std::string("ftp://127.0.0.1/"), std::string("not an url")}) {
-        const HttpReply reply = HttpGet(address, {.timeout = 2s});
+        const HttpReply reply = HttpGet(address, {.timeout = 2s}, {});
         EXPECT_EQ(reply.status, 0) << address;
         EXPECT_TRUE(reply.body.empty()) << address;
     }
 }
 
 TEST_F(HttpGetTest, OnlineWhenAnyServerAnswersInTime) {
-    EXPECT_TRUE(IsOnline(server_.Url("/page"), 2s));
-    EXPECT_TRUE(IsOnline(server_.Url("/missing"), 2s));
-    EXPECT_TRUE(IsOnline(server_.Url("/big"), 2s));  // cut short, still an answer
-    EXPECT_FALSE(IsOnline(server_.Url("/stall"), 200ms));
-    EXPECT_FALSE(IsOnline(test::ClosedPortUrl("/"), 2s));
+    EXPECT_TRUE(IsOnline(server_.Url("/page"), {}, 2s));
+    EXPECT_TRUE(IsOnline(server_.Url("/missing"), {}, 2s));
+    EXPECT_TRUE(IsOnline(server_.Url("/big"), {}, 2s));  // cut short, still an answer
+    EXPECT_FALSE(IsOnline(server_.Url("/stall"), {}, 200ms));
+    EXPECT_FALSE(IsOnline(test::ClosedPortUrl("/"), {}, 2s));
 }
 
 }  // namespace

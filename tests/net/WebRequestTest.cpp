@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +153,50 @@ TEST(WebRequestWire, GoesThroughTheProxyWithItsCredentials) {
     const std::string head = proxy.Requests()[0].head;
     EXPECT_TRUE(head.starts_with("GET http://music.example.invalid/r.s?all=x HTTP/1.1\r\n"));
     EXPECT_NE(head.find("Proxy-Authorization: Basic cHU6cHA=\r\n"), std::string::npos);
+}
+
+// The settings' proxy travels in the options: a manual one carries the request with its
+// credentials, none goes direct although the environment names a proxy, the system's follows
+// the environment.
+TEST(WebRequestWire, TheSettingsProxyInTheOptionsDecidesTheRoute) {
+    const struct {
+        const char* name;
+        ProxySettings proxy;
+        bool viaProxy;
+    } cases[] = {
+        {"manual", {ProxyMode::Manual, "", "a:b", "c"}, true},
+        {"none", {ProxyMode::None, "", "", ""}, false},
+        {"system", {ProxyMode::System, "", "", ""}, true},
+    };
+    const char* const kVariables[] = {"http_proxy", "no_proxy", "NO_PROXY"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : kVariables) {
+        const char* value = std::getenv(name);
+        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        ::unsetenv(name);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer proxy({Ok("via proxy")});
+        ScriptedServer target({Ok("direct")});
+        ::setenv("http_proxy", proxy.Base().c_str(), 1);
+        WebRequestOptions options;
+        options.settingsProxy = c.proxy;
+        if (c.proxy.mode == ProxyMode::Manual) options.settingsProxy.address = proxy.Base();
+        EXPECT_EQ(WebRequest(target.Base() + "/r", options), c.viaProxy ? "via proxy" : "direct");
+        EXPECT_EQ(proxy.Requests().size(), c.viaProxy ? 1u : 0u);
+        if (c.proxy.mode == ProxyMode::Manual && !proxy.Requests().empty()) {
+            EXPECT_NE(proxy.Requests()[0].head.find("Proxy-Authorization: Basic YTpiOmM=\r\n"),
+                      std::string::npos);
+        }
+    }
+    for (size_t index = 0; index < saved.size(); ++index) {
+        if (saved[index]) {
+            ::setenv(kVariables[index], saved[index]->c_str(), 1);
+        } else {
+            ::unsetenv(kVariables[index]);
+        }
+    }
 }
 
 struct CookieCase {

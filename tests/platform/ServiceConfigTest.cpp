@@ -72,10 +72,10 @@ TEST_F(ServiceConfigTest, FileSetsEveryValue) {
     EXPECT_EQ(settings.sources[0].origin, SettingSource::Origin::File);
     EXPECT_EQ(settings.sources[0].line, 4);
     EXPECT_EQ(settings.sources[FindSetting("downloads.tags") - SettingTable().data()].line, 13);
-    EXPECT_EQ(settings.proxy.mode, ProxyMode::Manual);
-    EXPECT_EQ(settings.proxy.address, "socks5h://proxy.example:1080");
-    EXPECT_EQ(settings.proxy.user, "ann:lee");
-    EXPECT_EQ(settings.proxy.password, " pässwort ");
+    EXPECT_EQ(settings.services.proxy.mode, ProxyMode::Manual);
+    EXPECT_EQ(settings.services.proxy.address, "socks5h://proxy.example:1080");
+    EXPECT_EQ(settings.services.proxy.user, "ann:lee");
+    EXPECT_EQ(settings.services.proxy.password, " pässwort ");
 }
 
 TEST_F(ServiceConfigTest, EnvironmentOverridesTheFile) {
@@ -171,10 +171,10 @@ TEST_F(ServiceConfigTest, ResolveIntervalIsSecondsToTheMillisecond) {
         const char* given;
         const char* checked;  // nullptr: refused
     } cases[] = {
-        {"0.5", "0.5"},  {"2", "2"},        {"0.125", "0.125"}, {"0.50", "0.5"},
-        {"1.05", "1.05"}, {"0", "0"},       {"60", "60"},       {"60.001", nullptr},
-        {"61", nullptr}, {"-1", nullptr},   {"0.1234", nullptr}, {".5", nullptr},
-        {"5.", nullptr}, {"1e3", nullptr},  {"0,5", nullptr},   {"", nullptr},
+        {"0.5", "0.5"},   {"2", "2"},       {"0.125", "0.125"},  {"0.50", "0.5"},
+        {"1.05", "1.05"}, {"0", "0"},       {"60", "60"},        {"60.001", nullptr},
+        {"61", nullptr},  {"-1", nullptr},  {"0.1234", nullptr}, {".5", nullptr},
+        {"5.", nullptr},  {"1e3", nullptr}, {"0,5", nullptr},    {"", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);

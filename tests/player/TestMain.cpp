@@ -8,7 +8,7 @@
 // test starts this binary again under a real X server.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("TUNELARK_X11_CHILD")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The players read the settings (the proxy): never the user's, however the test is started.
+    // Never the user's settings or download list, however the test is started.
     const QTemporaryDir userFolders;
     qputenv("XDG_CONFIG_HOME", (userFolders.path() + "/config").toLocal8Bit());
     qputenv("XDG_STATE_HOME", (userFolders.path() + "/state").toLocal8Bit());

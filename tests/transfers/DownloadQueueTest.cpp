@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "tests/download/DownloadTestSupport.h"
 #include "tests/download/TestServer.h"
+#include "tests/platform/LoopbackServer.h"
 #include "transfers/DownloadQueue.h"
 
 namespace tunelark {
@@ -185,6 +187,41 @@ TEST_F(DownloadQueueTest, ANameChangedBeforeTheCommitKeepsClearOfAnotherResultsF
     EXPECT_TRUE(ReadFile(name("A.M4A")) == body);
     EXPECT_TRUE(ReadFile(name("A (2).M4A")) == body);
     EXPECT_FALSE(std::filesystem::exists(name("A.MP3")));
+}
+
+// The proxy is asked for as each download starts, so that a changed setting reaches the next
+// one: the first goes to a proxy that nothing listens on and fails naming it; the next goes
+// direct.
+TEST_F(DownloadQueueTest, EachDownloadTakesTheProxyChosenWhenItStarts) {
+    const TestServer server(body);
+    const std::string closed = test::ClosedPortUrl("");
+    std::mutex lock;
+    ProxySettings chosen{ProxyMode::Manual, closed, "", ""};
+    std::string reason;
+    DownloadHooks hooks;
+    hooks.proxy = [&] {
+        const std::lock_guard guard(lock);
+        return chosen;
+    };
+    DownloadEvents events;
+    events.ended = [&](const DownloadEnded& ended) {
+        const std::lock_guard guard(lock);
+        reason = ended.reason;
+    };
+    DownloadQueue queue(*store, 1, hooks, events, QuickSettings());
+    const int64_t first = queue.Add(FileEntry(server, folder.Path() / "a.bin"));
+    queue.WaitUntilIdle();
+    EXPECT_EQ(store->Find(first)->state, DownloadState::Failed);
+    {
+        const std::lock_guard guard(lock);
+        EXPECT_NE(reason.find("the proxy " + closed + " cannot be reached"), std::string::npos)
+            << reason;
+        chosen = {};
+    }
+    const int64_t second = queue.Add(FileEntry(server, folder.Path() / "b.bin"));
+    queue.WaitUntilIdle();
+    EXPECT_EQ(store->Find(second)->state, DownloadState::Done);
+    EXPECT_TRUE(ReadFile(folder.Path() / "b.bin") == body);
 }
 
 // The program closing stops what runs; the next one continues it and what waited, in order.
