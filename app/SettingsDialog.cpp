@@ -81,6 +81,9 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     buttons->addWidget(save_);
     buttons->addWidget(cancel);
     grid->addLayout(buttons, grid->rowCount(), 0, 1, 3);
+    // The fields take what the dialog grows by; the notes keep the room their texts need.
+    grid->setColumnStretch(1, 1);
+    setSizeGripEnabled(true);
     connect(save_, &QPushButton::clicked, this, [this] { (void)Save(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     Check();
@@ -158,6 +161,7 @@ QWidget* SettingsDialog::MakeProxyAddress(const QString& value) {
     proxyScheme_->addItems(
         {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("socks5h")});
     proxyScheme_->setObjectName(QStringLiteral("proxy.scheme"));
+    proxyScheme_->setAccessibleName(QStringLiteral("代理协议"));
     proxyHost_ = new QLineEdit;
     proxyHost_->setObjectName(QStringLiteral("proxy.host"));
     proxyHost_->setAccessibleName(QStringLiteral("代理主机"));

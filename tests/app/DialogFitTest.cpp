@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "app/MainWindow.h"
+#include "app/QtUi.h"
+#include "app/SettingsDialog.h"
+#include "app/SkinEngine.h"
+
+namespace tunelark {
+namespace {
+
+// The skin the program starts with, on the whole application, for one test.
+class WithSkin : public testing::Test {
+protected:
+    WithSkin() { EXPECT_TRUE(SkinEngine().Attach(*qApp, kWindowSkin)); }
+    ~WithSkin() override { qApp->setStyleSheet({}); }
+};
+
+// A push button as a dialog's should be: its text with room around it, and no smaller than
+// the style makes a button of that text.
+void ExpectRoomyButton(const QPushButton& button) {
+    const QFontMetrics metrics = button.fontMetrics();
+    const std::string name = button.text().toStdString();
+    EXPECT_GE(button.width(), metrics.horizontalAdvance(button.text()) + 16) << name;
+    EXPECT_GE(button.height(), metrics.height() + 6) << name;
+    EXPECT_GE(button.width(), button.minimumSizeHint().width()) << name;
+}
+
+// Nothing in `dialog` is cut: each shown control has the room it needs, inside its parent.
+void ExpectNothingCut(QWidget& dialog) {
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->window() != &dialog) continue;
+        const std::string name = widget->metaObject()->className() + std::string(" ") +
+                                 widget->objectName().toStdString();
+        const QSize needed = widget->minimumSizeHint();
+        EXPECT_GE(widget->width(), needed.width()) << name;
+        EXPECT_GE(widget->height(), needed.height()) << name;
+        EXPECT_TRUE(widget->parentWidget()->rect().contains(widget->geometry())) << name;
+        if (auto* button = qobject_cast<QPushButton*>(widget)) ExpectRoomyButton(*button);
+    }
+}
+
+using DialogFitTest = WithSkin;
+
+TEST_F(DialogFitTest, TheSettingsLayOutByTheirContentAndGrow) {
+    SettingsDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ExpectNothingCut(dialog);
+    const auto* address = dialog.findChild<QWidget*>("services.music");
+    ASSERT_NE(address, nullptr);
+    const int narrow = address->width();
+    dialog.resize(dialog.width() + 200, dialog.height() + 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return address->width() > narrow; }));
+    ExpectNothingCut(dialog);
+}
+
+// The message boxes the window shows, each checked while it is up and then answered.
+TEST_F(DialogFitTest, MessageBoxesHaveRoomyButtons) {
+    QtUi ui;
+    const std::function<void()> shows[] = {
+        [&] { ui.ShowMessage(MessageIcon::Error, "错误提示", "请先设置下载目录！"); },
+        [&] { (void)ui.AskServicesNotSet(); },
+    };
+    for (const auto& show : shows) {
+        int checked = 0;
+        QTimer check;
+        check.setInterval(0);
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            check.stop();
+            ExpectNothingCut(*box);
+            checked = static_cast<int>(box->findChildren<QPushButton*>().size());
+            box->reject();
+        });
+        check.start();
+        show();
+        EXPECT_GT(checked, 0);
+    }
+}
+
+// The window's own buttons keep the skin: its colour, at their places.
+TEST_F(DialogFitTest, TheWindowsButtonsKeepTheSkin) {
+    RowStore results(SongColumn::kCount);
+    RowStore qualities(MvQualityColumn::kCount);
+    auto list = DownloadStore::InMemory();
+    DownloadQueue downloads(*list, 1);
+    MainWindow window(results, qualities, downloads);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QPushButton* search = window.Main().search;
+    EXPECT_EQ(search->geometry(), QRect(614, 36, 53, 31));
+    window.Main().results->setFocus();  // the focus ring is another colour
+    const QImage look = search->grab().toImage();
+    const QColor accent = SkinEngine::Palette(kWindowSkin).color(QPalette::Highlight);
+    EXPECT_EQ(look.pixelColor(look.width() / 8, look.height() / 2).rgb(), accent.rgb());
+}
+
+}  // namespace
+}  // namespace tunelark
