@@ -68,6 +68,7 @@ TEST_F(DialogFitTest, MessageBoxesHaveRoomyButtons) {
     const std::function<void()> shows[] = {
         [&] { ui.ShowMessage(MessageIcon::Error, "错误提示", "请先设置下载目录！"); },
         [&] { (void)ui.AskServicesNotSet(); },
+        [&] { (void)ui.Confirm("从列表中移除", "从列表中移除“a.mp3”？", "移除"); },
     };
     for (const auto& show : shows) {
         int checked = 0;
