@@ -112,12 +112,13 @@ QString SkinEngine::StyleSheet(int number) {
     return QStringLiteral(
                "QGroupBox { background: %2; border: 1px solid %5; border-radius: 4px; }"
                "QGroupBox::title { subcontrol-origin: padding; left: 8px; top: 1px; color: %6; }"
-               // The window's buttons have their places; a dialog's keep the style's sizes.
-               "#MainWindow QPushButton { background: %6; color: %8; border: none;"
+               // The window's buttons, on its pages, have their places; a dialog's (its own
+               // window, whatever its parent) keep the style's sizes.
+               "tunelark--TabControl QPushButton { background: %6; color: %8; border: none;"
                " border-radius: 4px; }"
-               "#MainWindow QPushButton:hover { background: %7; }"
-               "#MainWindow QPushButton:pressed { background: %5; }"
-               "#MainWindow QPushButton:focus { border: 2px solid %4; }"
+               "tunelark--TabControl QPushButton:hover { background: %7; }"
+               "tunelark--TabControl QPushButton:pressed { background: %5; }"
+               "tunelark--TabControl QPushButton:focus { border: 2px solid %4; }"
                "QLineEdit { background: %3; color: %4; border: 1px solid %5;"
                " border-radius: 3px; padding: 0 3px; }"
                "QLineEdit:focus { border-color: %6; }"

@@ -12,16 +12,10 @@
 #include "app/QtUi.h"
 #include "app/SettingsDialog.h"
 #include "app/SkinEngine.h"
+#include "tests/app/WithSkin.h"
 
 namespace tunelark {
 namespace {
-
-// The skin the program starts with, on the whole application, for one test.
-class WithSkin : public testing::Test {
-protected:
-    WithSkin() { EXPECT_TRUE(SkinEngine().Attach(*qApp, kWindowSkin)); }
-    ~WithSkin() override { qApp->setStyleSheet({}); }
-};
 
 // A push button as a dialog's should be: its text with room around it, and no smaller than
 // the style makes a button of that text.
@@ -47,10 +41,16 @@ void ExpectNothingCut(QWidget& dialog) {
     }
 }
 
-using DialogFitTest = WithSkin;
+using DialogFitTest = test::WithSkin;
 
+// The settings as the window opens them: a dialog of its own, the main window its parent.
 TEST_F(DialogFitTest, TheSettingsLayOutByTheirContentAndGrow) {
-    SettingsDialog dialog;
+    RowStore results(SongColumn::kCount);
+    RowStore qualities(MvQualityColumn::kCount);
+    auto list = DownloadStore::InMemory();
+    DownloadQueue downloads(*list, 1);
+    MainWindow window(results, qualities, downloads);
+    SettingsDialog dialog(&window);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     ExpectNothingCut(dialog);
