@@ -47,7 +47,16 @@ void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     cell.text.clear();
     QStyle* style = StyleOf(option);
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, option.widget);
-    style->drawControl(QStyle::CE_ProgressBar, &*bar, painter, option.widget);
+    // Without the view: a skin's rule for the view (its border) would have the bar's text
+    // drawn in one colour over the fill and the groove alike.
+    style->drawControl(QStyle::CE_ProgressBar, &*bar, painter, nullptr);
+}
+
+QSize ProgressDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    // Tall enough for the percentage inside the bar's frame.
+    const QSize text = QStyledItemDelegate::sizeHint(option, index);
+    return {text.width(), std::max(text.height(), option.fontMetrics.height() + 4 * kInset)};
 }
 
 }  // namespace tunelark

@@ -16,6 +16,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const override;
     // The bar the cell shows; nothing for a cell without a percentage.
     [[nodiscard]] std::optional<QStyleOptionProgressBar> Bar(const QStyleOptionViewItem& option,
                                                              const QModelIndex& index) const;

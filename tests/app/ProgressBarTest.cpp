@@ -7,6 +7,7 @@
 #include "app/ProgressDelegate.h"
 #include "app/TransferText.h"
 #include "tests/app/DownloadPageWait.h"
+#include "tests/app/WithSkin.h"
 
 namespace tunelark {
 namespace {
@@ -36,15 +37,17 @@ TEST(TransferTextTest, SpeedWithTheTimeLeftAtIt) {
     }
 }
 
-// 下载管理's 进度 column: a bar drawn by the style, filled as far as the download is, with the
-// percentage inside; a download of unknown length shows no bar.
-TEST(ProgressBarTest, TheProgressColumnDrawsABarWithThePercentage) {
+// 下载管理's 进度 column under the skin: a bar drawn by the style, filled as far as the download
+// is, with the percentage inside; a download of unknown length shows no bar.
+using ProgressBarTest = test::WithSkin;
+
+TEST_F(ProgressBarTest, TheProgressColumnDrawsABarWithThePercentage) {
     QTemporaryDir folder;
     auto store = DownloadStore::InMemory();
-    const std::pair<int64_t, int64_t> figures[] = {{0, 0}, {1536, 3072}};  // newest last
+    const std::pair<int64_t, int64_t> figures[] = {{3072, 3072}, {0, 0}, {1536, 3072}};
     for (const auto& [done, total] : figures) {
         DownloadEntry entry;
-        entry.target = folder.path().toStdString() + "/" + std::to_string(total) + ".mp3";
+        entry.target = folder.path().toStdString() + "/" + std::to_string(done) + ".mp3";
         entry.id = store->Add(entry, {}).id;
         entry.state = DownloadState::Paused;
         entry.done = done;
@@ -56,7 +59,7 @@ TEST(ProgressBarTest, TheProgressColumnDrawsABarWithThePercentage) {
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     ASSERT_TRUE(test::Settled(*page.model));
-    ASSERT_EQ(page.model->rowCount(), 2);
+    ASSERT_EQ(page.model->rowCount(), 3);  // newest first
 
     auto* delegate = qobject_cast<ProgressDelegate*>(
         page.list->itemDelegateForColumn(DownloadListModel::kProgress));
@@ -86,6 +89,18 @@ TEST(ProgressBarTest, TheProgressColumnDrawsABarWithThePercentage) {
     const int y = drawn.height() / 2;
     EXPECT_TRUE(near(drawn.pixelColor(drawn.width() / 8, y), fill));
     EXPECT_FALSE(near(drawn.pixelColor(drawn.width() * 7 / 8, y), fill));
+
+    // A whole bar's percentage stands out from the fill in the highlighted text's colour.
+    const QModelIndex whole = page.model->index(2, DownloadListModel::kProgress);
+    const QImage full = page.list->viewport()->grab(page.list->visualRect(whole)).toImage();
+    const QColor text = page.list->palette().color(QPalette::HighlightedText);
+    int textPixels = 0;
+    for (int x = full.width() / 4; x < full.width() * 3 / 4; ++x) {
+        for (int row = full.height() / 4; row < full.height() * 3 / 4; ++row) {
+            textPixels += near(full.pixelColor(x, row), text) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(textPixels, 5);
 }
 
 }  // namespace
