@@ -1,5 +1,6 @@
 #include "app/TabControl.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QShortcut>
 #include <utility>
@@ -44,7 +45,22 @@ void TabControl::AddPageKeys() {
 void TabControl::StepPage(int step) {
     const int count = headers_->count();
     if (count == 0) return;
+    // From a control on the page, the keys carry on on the new page; from the headers, the
+    // focus stays on them.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool onPage = focus && pages_->isAncestorOf(focus);
     headers_->setCurrentIndex((headers_->currentIndex() + step + count) % count);
+    if (onPage) FocusFirstControl(*pages_->currentWidget());
+}
+
+void TabControl::FocusFirstControl(QWidget& page) {
+    for (QWidget* next = page.nextInFocusChain(); next != &page; next = next->nextInFocusChain()) {
+        if (page.isAncestorOf(next) && next->isVisible() && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void TabControl::AddPage(QWidget* page, const QString& title) {

@@ -33,6 +33,8 @@ private:
     void AddPageKeys();
     // The next page after the last is the first, and the other way round.
     void StepPage(int step);
+    // The first control of the page that Tab would reach.
+    static void FocusFirstControl(QWidget& page);
 
     QStackedWidget* pages_;
     QTabBar* headers_;

@@ -130,9 +130,14 @@ TEST_F(KeyboardTest, ControlTabAndPageKeysStepThroughThePagesFromAnyControl) {
                 << from->objectName().toStdString() << " " << c.key;
         }
     }
-    // Round the pages and back to the first.
+    // Round the pages and back to the first; the keys go on to the page shown.
     window_.Tabs().SetCurrentPage(MainWindow::kMainPage);
-    for (int i = 0; i < 4; ++i) Press(Qt::Key_Tab, Qt::ControlModifier);
+    const QWidget* firsts[] = {window_.Mv().fullScreen, window_.About().communityLink,
+                               window_.Downloads().list, Main().results};
+    for (const QWidget* first : firsts) {
+        Press(Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), first) << first->objectName().toStdString();
+    }
     EXPECT_EQ(window_.Tabs().CurrentPage(), MainWindow::kMainPage);
 }
 
