@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -54,6 +57,13 @@ TEST_F(DialogFitTest, TheSettingsLayOutByTheirContentAndGrow) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     ExpectNothingCut(dialog);
+    // The screen has room for the whole form: no scrolling, and all of it on the screen.
+    const auto* scroll = dialog.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    const QSize screen = dialog.screen()->availableGeometry().size();
+    EXPECT_EQ(dialog.size().boundedTo(screen), dialog.size());
     const auto* address = dialog.findChild<QWidget*>("services.music");
     ASSERT_NE(address, nullptr);
     const int narrow = address->width();
