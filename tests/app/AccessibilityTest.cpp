@@ -11,6 +11,7 @@
 
 #include "app/MainWindow.h"
 #include "app/SettingsDialog.h"
+#include "tests/app/TestWindow.h"
 
 namespace tunelark {
 namespace {
@@ -48,11 +49,8 @@ std::vector<std::pair<QWidget*, QString>> Controls(QWidget& window) {
 }
 
 TEST(AccessibilityTest, EveryControlOfTheWindowAndTheSettingsHasAName) {
-    RowStore results(SongColumn::kCount);
-    RowStore qualities(MvQualityColumn::kCount);
-    auto list = DownloadStore::InMemory();
-    DownloadQueue downloads(*list, 1);
-    MainWindow window(results, qualities, downloads);
+    test::TestWindow parts;
+    MainWindow& window = parts.window;
     SettingsDialog settings;
     for (QWidget* root : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&settings)}) {
         const auto controls = Controls(*root);

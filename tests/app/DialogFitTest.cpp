@@ -15,6 +15,7 @@
 #include "app/QtUi.h"
 #include "app/SettingsDialog.h"
 #include "app/SkinEngine.h"
+#include "tests/app/TestWindow.h"
 #include "tests/app/WithSkin.h"
 
 namespace tunelark {
@@ -48,11 +49,8 @@ using DialogFitTest = test::WithSkin;
 
 // The settings as the window opens them: a dialog of its own, the main window its parent.
 TEST_F(DialogFitTest, TheSettingsLayOutByTheirContentAndGrow) {
-    RowStore results(SongColumn::kCount);
-    RowStore qualities(MvQualityColumn::kCount);
-    auto list = DownloadStore::InMemory();
-    DownloadQueue downloads(*list, 1);
-    MainWindow window(results, qualities, downloads);
+    test::TestWindow parts;
+    MainWindow& window = parts.window;
     SettingsDialog dialog(&window);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -100,11 +98,8 @@ TEST_F(DialogFitTest, MessageBoxesHaveRoomyButtons) {
 
 // The window's own buttons keep the skin: its colour, at their places.
 TEST_F(DialogFitTest, TheWindowsButtonsKeepTheSkin) {
-    RowStore results(SongColumn::kCount);
-    RowStore qualities(MvQualityColumn::kCount);
-    auto list = DownloadStore::InMemory();
-    DownloadQueue downloads(*list, 1);
-    MainWindow window(results, qualities, downloads);
+    test::TestWindow parts;
+    MainWindow& window = parts.window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QPushButton* search = window.Main().search;

@@ -9,6 +9,7 @@
 #include "tests/app/DownloadPageWait.h"
 #include "tests/app/RecordingCatalog.h"
 #include "tests/app/RecordingUi.h"
+#include "tests/app/TestWindow.h"
 
 namespace tunelark {
 namespace {
@@ -18,13 +19,13 @@ namespace {
 class KeyboardTest : public testing::Test {
 protected:
     KeyboardTest() {
-        window_.show();
-        QApplication::setActiveWindow(&window_);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+        parts_.window.show();
+        QApplication::setActiveWindow(&parts_.window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&parts_.window));
     }
-    ~KeyboardTest() override { window_.hide(); }
+    ~KeyboardTest() override { parts_.window.hide(); }
 
-    MainPage& Main() { return window_.Main(); }
+    MainPage& Main() { return parts_.window.Main(); }
     static void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
     }
@@ -33,7 +34,7 @@ protected:
         for (int i = 0; i < rows; ++i) (void)store.Append(std::to_string(i));
         EXPECT_TRUE(QTest::qWaitFor([&] { return list.model()->rowCount() == rows; }));
     }
-    void FillResults(int rows) { Fill(results_, *Main().results, rows); }
+    void FillResults(int rows) { Fill(parts_.results, *Main().results, rows); }
     // The menu that is up and where, closed again.
     static std::pair<QMenu*, QPoint> TakeMenu() {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -48,14 +49,10 @@ protected:
     }
 
     QTemporaryDir drive_;
-    RowStore results_{SongColumn::kCount};
-    RowStore qualities_{MvQualityColumn::kCount};
-    std::unique_ptr<DownloadStore> list_ = DownloadStore::InMemory();
-    DownloadQueue downloads_{*list_, 3};
-    MainWindow window_{results_, qualities_, downloads_};
+    test::TestWindow parts_;
     test::RecordingUi ui_;
     test::RecordingCatalog catalog_;
-    WindowCommands commands_{window_, ui_, catalog_};
+    WindowCommands commands_{parts_.window, ui_, catalog_};
 };
 
 TEST_F(KeyboardTest, TypeAKeywordEnterSearchesAndDownGoesIntoTheResults) {
@@ -69,14 +66,14 @@ TEST_F(KeyboardTest, TypeAKeywordEnterSearchesAndDownGoesIntoTheResults) {
     FillResults(3);
     Press(Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), Main().results);
-    EXPECT_EQ(results_.SelectedRow(), 0);
+    EXPECT_EQ(parts_.results.SelectedRow(), 0);
     Press(Qt::Key_Down);
-    EXPECT_EQ(results_.SelectedRow(), 1);
+    EXPECT_EQ(parts_.results.SelectedRow(), 1);
 }
 
 TEST_F(KeyboardTest, MenuKeyAndShiftF10OpenTheListsMenusAtTheCurrentRow) {
     FillResults(4);
-    Fill(qualities_, *Main().qualities, 2);
+    Fill(parts_.qualities, *Main().qualities, 2);
     Main().qualityBox->show();
     struct Case {
         int mode;
@@ -103,7 +100,7 @@ TEST_F(KeyboardTest, MenuKeyAndShiftF10OpenTheListsMenusAtTheCurrentRow) {
             EXPECT_TRUE(c.list->selectionModel()->isRowSelected(1, {})) << c.mode << " " << key;
         }
     }
-    EXPECT_EQ(results_.SelectedRow(), 1);
+    EXPECT_EQ(parts_.results.SelectedRow(), 1);
 }
 
 TEST_F(KeyboardTest, ControlTabAndPageKeysStepThroughThePagesFromAnyControl) {
@@ -123,26 +120,26 @@ TEST_F(KeyboardTest, ControlTabAndPageKeysStepThroughThePagesFromAnyControl) {
     for (QWidget* from :
          {static_cast<QWidget*>(Main().keyword), static_cast<QWidget*>(Main().results)}) {
         for (const Case& c : cases) {
-            window_.Tabs().SetCurrentPage(MainWindow::kMainPage);
+            parts_.window.Tabs().SetCurrentPage(MainWindow::kMainPage);
             from->setFocus();
             Press(c.key, c.modifiers);
-            EXPECT_EQ(window_.Tabs().CurrentPage(), c.page)
+            EXPECT_EQ(parts_.window.Tabs().CurrentPage(), c.page)
                 << from->objectName().toStdString() << " " << c.key;
         }
     }
     // Round the pages and back to the first; the keys go on to the page shown.
-    window_.Tabs().SetCurrentPage(MainWindow::kMainPage);
-    const QWidget* firsts[] = {window_.Mv().fullScreen, window_.About().communityLink,
-                               window_.Downloads().list, Main().results};
+    parts_.window.Tabs().SetCurrentPage(MainWindow::kMainPage);
+    const QWidget* firsts[] = {parts_.window.Mv().fullScreen, parts_.window.About().communityLink,
+                               parts_.window.Downloads().list, Main().results};
     for (const QWidget* first : firsts) {
         Press(Qt::Key_Tab, Qt::ControlModifier);
         EXPECT_EQ(QApplication::focusWidget(), first) << first->objectName().toStdString();
     }
-    EXPECT_EQ(window_.Tabs().CurrentPage(), MainWindow::kMainPage);
+    EXPECT_EQ(parts_.window.Tabs().CurrentPage(), MainWindow::kMainPage);
 }
 
 TEST_F(KeyboardTest, TabGoesThroughTheMainPageInReadingOrder) {
-    window_.Tabs().Headers().setFocus();
+    parts_.window.Tabs().Headers().setFocus();
     QStringList order;
     for (int i = 0; i < 9; ++i) {
         Press(Qt::Key_Tab);
@@ -157,20 +154,20 @@ TEST_F(KeyboardTest, TabGoesThroughTheMainPageInReadingOrder) {
 // 下载管理 from the keyboard: its menu on the current row, and Delete, which asks first.
 TEST_F(KeyboardTest, DownloadsMenuKeyAndDeleteThatAsks) {
     FolderOpener folders(ui_);
-    DownloadsPage& page = window_.Downloads();
+    DownloadsPage& page = parts_.window.Downloads();
     DownloadCommands downloadCommands(page, ui_, folders);
     std::vector<int64_t> ids;
     for (const char* name : {"a.mp3", "b.mp3"}) {
         DownloadEntry entry;
         entry.target = drive_.path().toStdString() + "/" + name;
-        entry.id = list_->Add(entry, {}).id;
+        entry.id = parts_.list->Add(entry, {}).id;
         entry.state = DownloadState::Paused;
-        ASSERT_TRUE(list_->Update(entry));
+        ASSERT_TRUE(parts_.list->Update(entry));
         ids.push_back(entry.id);
     }
     page.model->Refresh();
     ASSERT_TRUE(test::Settled(*page.model));
-    window_.Tabs().SetCurrentPage(MainWindow::kDownloadsPage);
+    parts_.window.Tabs().SetCurrentPage(MainWindow::kDownloadsPage);
     page.list->setFocus();
     Press(Qt::Key_End);
     Press(Qt::Key_Home);
@@ -188,14 +185,14 @@ TEST_F(KeyboardTest, DownloadsMenuKeyAndDeleteThatAsks) {
     EXPECT_EQ(ui_.questions[0].title, "从列表中移除");
     EXPECT_TRUE(ui_.questions[0].text.contains("b.mp3"));
     ASSERT_TRUE(test::Settled(*page.model));
-    EXPECT_TRUE(list_->Find(ids[1]).has_value());
+    EXPECT_TRUE(parts_.list->Find(ids[1]).has_value());
 
     ui_.confirmAnswer = true;
     Press(Qt::Key_Delete);
     ASSERT_TRUE(test::Settled(*page.model));
     EXPECT_EQ(ui_.questions.size(), 2u);
-    EXPECT_FALSE(list_->Find(ids[1]).has_value());
-    EXPECT_TRUE(list_->Find(ids[0]).has_value());
+    EXPECT_FALSE(parts_.list->Find(ids[1]).has_value());
+    EXPECT_TRUE(parts_.list->Find(ids[0]).has_value());
     EXPECT_EQ(page.model->rowCount(), 1);
 }
 
