@@ -4,7 +4,8 @@
 
 namespace tunelark {
 
-// A label or picture box that reports a press of the left mouse button.
+// A label or picture box that reports a press of the left mouse button, or of Space or Enter
+// when it takes the keyboard focus.
 class ClickLabel final : public QLabel {
     Q_OBJECT
 
@@ -16,6 +17,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace tunelark

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app/ListKeys.h"
 #include "platform/HostPath.h"
 #include "text/AsciiText.h"
 
@@ -31,6 +32,9 @@ bool IsMedia(const std::filesystem::path& file) {
 DownloadCommands::DownloadCommands(DownloadsPage& page, Ui& ui, FolderOpener& folders)
     : QObject(&page), page_(page), ui_(ui), folders_(folders) {
     connect(page_.list, &QWidget::customContextMenuRequested, this, &DownloadCommands::ShowMenu);
+    auto* keys = new ListKeys(*page_.list);
+    connect(keys, &ListKeys::MenuRequested, this, &DownloadCommands::ShowMenu);
+    connect(keys, &ListKeys::DeleteRequested, this, &DownloadCommands::AskToRemove);
     connect(page_.list, &QAbstractItemView::doubleClicked, this, &DownloadCommands::OpenFile);
     connect(page_.pause, &QAction::triggered, this, [this] { OnMenuEntry(&DownloadQueue::Pause); });
     connect(page_.resume, &QAction::triggered, this,
@@ -63,12 +67,33 @@ void DownloadCommands::ShowMenu(const QPoint& where) {
 }
 
 void DownloadCommands::OnMenuEntry(bool (DownloadQueue::*command)(int64_t)) {
-    const DownloadEntry* entry = MenuEntry();
-    if (!entry) return;
+    if (const DownloadEntry* entry = MenuEntry()) RunOn(entry->id, command);
+}
+
+void DownloadCommands::RunOn(int64_t id, bool (DownloadQueue::*command)(int64_t)) {
     // On the list's own thread: the list may wait seconds for another program's write lock. A
     // download another program runs is that program's to change.
-    page_.model->Command(
-        [command, id = entry->id](DownloadQueue& queue) { (void)(queue.*command)(id); });
+    page_.model->Command([command, id](DownloadQueue& queue) { (void)(queue.*command)(id); });
+}
+
+// A key is easier to hit by mistake than a menu item, and an unfinished download loses what
+// it has fetched.
+void DownloadCommands::AskToRemove() {
+    const int row = page_.list->currentIndex().row();
+    const DownloadEntry* entry = page_.model->EntryAt(row);
+    if (!entry) return;
+    const int64_t id = entry->id;
+    const QString name =
+        page_.model->data(page_.model->index(row, DownloadListModel::kName), Qt::DisplayRole)
+            .toString();
+    const QString lost = entry->state == DownloadState::Done
+                             ? QStringLiteral("已保存的文件不会删除。")
+                             : QStringLiteral("已下载的部分会删除。");
+    const QString question = QStringLiteral("从列表中移除“%1”？\n%2").arg(name, lost);
+    // The entry may leave the list while the question is up; the id then finds nothing.
+    if (ui_.Confirm(QStringLiteral("从列表中移除"), question, QStringLiteral("移除"))) {
+        RunOn(id, &DownloadQueue::Remove);
+    }
 }
 
 void DownloadCommands::OpenFolder() {

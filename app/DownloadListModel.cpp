@@ -1,9 +1,9 @@
 #include "app/DownloadListModel.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <filesystem>
 
+#include "app/TransferText.h"
 #include "media/MediaFormat.h"
 #include "platform/HostPath.h"
 #include "player/QtText.h"
@@ -16,10 +16,6 @@ constexpr int kRefreshMs = 500;
 const QString kTitles[DownloadListModel::kColumnCount] = {
     QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("进度"),
     QStringLiteral("速度"),   QStringLiteral("格式"), QStringLiteral("状态")};
-
-QString Size(int64_t bytes) {
-    return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
-}
 
 QString Name(const DownloadEntry& entry) {
     const std::filesystem::path file = HostPath(entry.target);
@@ -115,18 +111,21 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole && index.column() == kFormat) return FormatTip(entry);
     // A failure's reason is longer than its column.
     if (role == Qt::ToolTipRole && index.column() == kState) return StateCell(row);
+    if (role == kPercentRole && index.column() == kProgress && entry.total > 0) {
+        return static_cast<int>(entry.done * 100 / entry.total);
+    }
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
         case kName:
             return Name(entry);
         case kSize:
-            return entry.total > 0 ? Size(entry.total) : QString();
+            return entry.total > 0 ? SizeText(entry.total) : QString();
         case kProgress:
             if (entry.total <= 0) return QString();
             return QString::number(entry.done * 100 / entry.total) + QLatin1Char('%');
         case kSpeed:
-            if (entry.state != DownloadState::Running || row.bytesPerSecond <= 0) return QString();
-            return Size(static_cast<int64_t>(row.bytesPerSecond)) + QStringLiteral("/s");
+            if (entry.state != DownloadState::Running) return QString();
+            return SpeedText(row.bytesPerSecond, entry.done, entry.total);
         case kFormat:
             return FormatCell(entry);
         case kState:

@@ -12,7 +12,8 @@
 namespace tunelark {
 
 // The download list as the page "下载管理" shows it, newest first: 文件名, 大小, 进度, 速度, 格式
-// (what the check measured of a saved song or MV, and what it is not that it claimed), 状态.
+// (what the check measured of a saved song or MV, and what it is not that it claimed), 状态;
+// 速度 holds a running download's time left too.
 // It holds a copy of the list's entries, which a feed (DownloadListFeed) reads on a thread of its
 // own and posts back when an entry comes, goes or changes state (here or in another program on
 // the same list); between those it takes the running ones' figures from the queue, whose lock no
@@ -24,6 +25,9 @@ class DownloadListModel final : public QAbstractTableModel {
 
 public:
     enum Column { kName, kSize, kProgress, kSpeed, kFormat, kState, kColumnCount };
+    // The progress column's percentage as a number (0..100), for its bar; none while the
+    // length is unknown.
+    static constexpr int kPercentRole = Qt::UserRole + 1;
 
     explicit DownloadListModel(DownloadQueue& queue, QObject* parent = nullptr);
 

@@ -3,13 +3,15 @@
 #include <QHeaderView>
 
 #include "app/Controls.h"
+#include "app/ProgressDelegate.h"
 #include "app/TabControl.h"
 #include "app/WindowFont.h"
 
 namespace tunelark {
 namespace {
 
-constexpr int kWidths[DownloadListModel::kColumnCount] = {190, 70, 50, 80, 190, 90};
+// Room for a bar in 进度 and for "12.3 MB/s · 1:02:03" in 速度.
+constexpr int kWidths[DownloadListModel::kColumnCount] = {160, 70, 80, 120, 150, 90};
 // The page's height, and the strip below the list that holds "设置".
 constexpr int kPageHeight = 272;
 constexpr int kButtonStrip = 34;
@@ -32,6 +34,8 @@ DownloadsPage::DownloadsPage(DownloadQueue& queue)
                       kPageHeight - kButtonStrip - TabControl::kHeaderHeight);
     list->setFont(ControlFont());
     list->setModel(model);
+    list->setItemDelegateForColumn(DownloadListModel::kProgress,
+                                   new ProgressDelegate(DownloadListModel::kPercentRole, list));
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
     // Every row the same height: the view then lays out thousands of rows without asking each.

@@ -47,8 +47,9 @@ MainPage::MainPage(RowStore& resultRows, RowStore& qualityRows) {
 void MainPage::MakeSearchControls() {
     // The frame first, so that the controls over it stay on top.
     (void)MakeGroup(this, "分组框1", {426, 21, 254, 59}, {});
-    (void)MakeLabel(this, "透明标签1", {429, 43, 51, 16}, "歌曲/MV");
+    ClickLabel* label = MakeLabel(this, "透明标签1", {429, 43, 51, 16}, "歌曲/MV");
     keyword = MakeEdit(this, "编辑框1", {488, 38, 56, 28}, "凉凉");
+    label->setBuddy(keyword);
     mode = MakeDropDown(this, "组合框1", {557, 38, 48, 25}, {"音乐", "MV"});
     search = MakeButton(this, "按钮1", {614, 36, 53, 31}, "搜索");
     ShowHandPointer(mode);
@@ -57,8 +58,9 @@ void MainPage::MakeSearchControls() {
 
 void MainPage::MakeFolderControls() {
     QGroupBox* box = MakeGroup(this, "分组框2", {425, 80, 255, 72}, "下载配置");
-    (void)MakeLabel(box, "透明标签2", {3, 29, 28, 24}, "目录");
+    ClickLabel* label = MakeLabel(box, "透明标签2", {3, 29, 28, 24}, "目录");
     folder = MakeEdit(box, "编辑框2", {34, 27, 117, 29}, kDefaultFolder);
+    label->setBuddy(folder);
     reset = MakeButton(box, "按钮2", {161, 25, 40, 32}, "重设");
     open = MakeButton(box, "按钮3", {207, 25, 40, 32}, "打开");
     ShowHandPointer(reset);

@@ -1,5 +1,8 @@
 #include "app/MainWindow.h"
 
+#include "app/AccessibleNames.h"
+#include "app/SearchKeys.h"
+
 namespace tunelark {
 
 MainWindow::MainWindow(RowStore& results, RowStore& qualities, DownloadQueue& downloads)
@@ -19,6 +22,11 @@ MainWindow::MainWindow(RowStore& results, RowStore& qualities, DownloadQueue& do
     tabs_->AddPage(about_, QStringLiteral("关于软件"));
     tabs_->AddPage(downloads_, QStringLiteral("下载管理"));
     tabs_->SetCurrentPage(kMainPage);
+    NameControls(*this);
+    (void)new SearchKeys(*main_->keyword, *main_->results);
+    // The keys start where the work starts: typing replaces the keyword.
+    main_->keyword->selectAll();
+    main_->keyword->setFocus();
 }
 
 }  // namespace tunelark

@@ -47,6 +47,18 @@ FirstStartChoice QtUi::AskServicesNotSet() {
     return FirstStartChoice::Quit;
 }
 
+bool QtUi::Confirm(const QString& title, const QString& text, const QString& act) {
+    QMessageBox box(QMessageBox::Question, title, text);
+    box.setWindowModality(Qt::ApplicationModal);
+    // The buttons say what they do, in the window's language (the standard ones would not).
+    QPushButton* yes = box.addButton(act, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 std::optional<QString> QtUi::ChooseFolder(const QString& title, const QString& startFolder) {
     const QString folder = QFileDialog::getExistingDirectory(nullptr, title, startFolder);
     if (folder.isEmpty()) return std::nullopt;

@@ -9,6 +9,8 @@ class QtUi final : public Ui {
 public:
     void ShowMessage(MessageIcon icon, const QString& title, const QString& text) override;
     [[nodiscard]] FirstStartChoice AskServicesNotSet() override;
+    [[nodiscard]] bool Confirm(const QString& title, const QString& text,
+                               const QString& act) override;
     [[nodiscard]] std::optional<QString> ChooseFolder(const QString& title,
                                                       const QString& startFolder) override;
     void SetClipboard(const QString& text) override;

@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
+#include "app/ListKeys.h"
 #include "app/WindowFont.h"
 
 namespace tunelark {
@@ -33,7 +34,8 @@ ReportList::ReportList(QWidget* parent, const char* name, QRect place, RowStore&
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setContextMenuPolicy(Qt::CustomContextMenu);
     SetUpColumns(columns);
-    connect(this, &QWidget::customContextMenuRequested, this, &ReportList::MenuRequested);
+    connect(this, &QWidget::customContextMenuRequested, this, &ReportList::AskForMenu);
+    connect(new ListKeys(*this), &ListKeys::MenuRequested, this, &ReportList::AskForMenu);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ReportList::ReportSelection);
     connect(model_, &QAbstractItemModel::modelReset, this, &ReportList::ReportSelection);
@@ -75,6 +77,11 @@ bool ReportList::viewportEvent(QEvent* event) {
         QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
     }
     return true;
+}
+
+void ReportList::AskForMenu(const QPoint& where) {
+    menuPlace_ = viewport()->mapToGlobal(where);
+    emit MenuRequested();
 }
 
 void ReportList::ReportSelection() {

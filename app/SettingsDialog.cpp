@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 
 #include "platform/ConfigFile.h"
@@ -68,30 +70,67 @@ bool EmptyMeansUnset(SettingKind kind) {
 }  // namespace
 
 SettingsDialog::SettingsDialog(QWidget* parent)
-    : QDialog(parent), status_(new QLabel(this)), save_(new QPushButton(QStringLiteral("保存"))) {
+    : QDialog(parent),
+      form_(new QWidget),
+      status_(new QLabel(this)),
+      save_(new QPushButton(QStringLiteral("保存"))) {
     setWindowTitle(QStringLiteral("设置"));
-    auto* grid = new QGridLayout(this);
+    auto* grid = new QGridLayout(form_);
+    grid->setContentsMargins(0, 0, 0, 0);
     const ServiceSettings settings = Settings();
     for (const SettingInfo& setting : SettingTable()) {
         AddRow(setting, settings, grid->rowCount());
     }
+    // The fields take what the dialog grows by; the notes keep the room their texts need.
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(grid->rowCount(), 1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(form_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes from field to field; the area follows the field that has the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);
-    grid->addWidget(status_, grid->rowCount(), 0, 1, 3);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("取消"));
     save_->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(save_);
     buttons->addWidget(cancel);
-    grid->addLayout(buttons, grid->rowCount(), 0, 1, 3);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(scroll, 1);
+    column->addWidget(status_);
+    column->addLayout(buttons);
+    setSizeGripEnabled(true);
+    FitToScreen(*scroll);
     connect(save_, &QPushButton::clicked, this, [this] { (void)Save(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     Check();
 }
 
+// The whole form when the screen has room for it; on a small screen (or a large scale factor)
+// as much as fits, and the rest a scroll away rather than off the screen.
+void SettingsDialog::FitToScreen(QScrollArea& scroll) {
+    if (screen() == nullptr) return;
+    const QMargins margins = layout()->contentsMargins();
+    const int below = status_->sizeHint().height() + save_->sizeHint().height() +
+                      2 * layout()->spacing() + margins.top() + margins.bottom();
+    const QSize room = screen()->availableGeometry().size() -
+                       QSize(margins.left() + margins.right() + kWindowFrame.width(),
+                             below + kWindowFrame.height());
+    const QSize bars(scroll.verticalScrollBar()->sizeHint().width(),
+                     scroll.horizontalScrollBar()->sizeHint().height());
+    const QSize content = form_->sizeHint();
+    // Where the form is cut one way, its scroll bar takes room the other way.
+    QSize shown = content.boundedTo(room);
+    if (shown.height() < content.height()) shown.rwidth() += bars.width();
+    if (shown.width() < content.width()) shown.rheight() += bars.height();
+    scroll.setMinimumSize(shown.boundedTo(room));
+}
+
 void SettingsDialog::AddRow(const SettingInfo& setting, const ServiceSettings& settings, int line) {
-    auto* grid = static_cast<QGridLayout*>(layout());
+    auto* grid = static_cast<QGridLayout*>(form_->layout());
     const QString value = QString::fromStdString(setting.show(settings));
     const bool fixed = ProcessEnvironment(setting.environment).has_value();
     QWidget* field = setting.kind == SettingKind::ProxyAddress ? MakeProxyAddress(value)
@@ -162,6 +201,7 @@ QWidget* SettingsDialog::MakeProxyAddress(const QString& value) {
     proxyScheme_->addItems(
         {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("socks5h")});
     proxyScheme_->setObjectName(QStringLiteral("proxy.scheme"));
+    proxyScheme_->setAccessibleName(QStringLiteral("代理协议"));
     proxyHost_ = new QLineEdit;
     proxyHost_->setObjectName(QStringLiteral("proxy.host"));
     proxyHost_->setAccessibleName(QStringLiteral("代理主机"));

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <vector>
 
 #include "platform/ServiceConfig.h"
@@ -34,12 +35,17 @@ private:
     };
 
     void AddRow(const SettingInfo& setting, const ServiceSettings& settings, int line);
+    void FitToScreen(QScrollArea& scroll);
     [[nodiscard]] QWidget* MakeField(const SettingInfo& setting, const QString& value);
     [[nodiscard]] QWidget* MakeProxyAddress(const QString& value);
     [[nodiscard]] QString ValueOf(const Row& row) const;
     // Checks every field, fills the notes and enables "保存" only when all can be saved.
     void Check();
 
+    // What a desktop's title bar and borders take around the dialog, about.
+    static constexpr QSize kWindowFrame{16, 48};
+
+    QWidget* form_;  // the settings' rows, in a scroll area
     std::vector<Row> rows_;
     QComboBox* proxyScheme_ = nullptr;
     QLineEdit* proxyHost_ = nullptr;

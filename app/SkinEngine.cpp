@@ -112,9 +112,13 @@ QString SkinEngine::StyleSheet(int number) {
     return QStringLiteral(
                "QGroupBox { background: %2; border: 1px solid %5; border-radius: 4px; }"
                "QGroupBox::title { subcontrol-origin: padding; left: 8px; top: 1px; color: %6; }"
-               "QPushButton { background: %6; color: %8; border: none; border-radius: 4px; }"
-               "QPushButton:hover { background: %7; }"
-               "QPushButton:pressed { background: %5; }"
+               // The window's buttons, on its pages, have their places; a dialog's (its own
+               // window, whatever its parent) keep the style's sizes.
+               "tunelark--TabControl QPushButton { background: %6; color: %8; border: none;"
+               " border-radius: 4px; }"
+               "tunelark--TabControl QPushButton:hover { background: %7; }"
+               "tunelark--TabControl QPushButton:pressed { background: %5; }"
+               "tunelark--TabControl QPushButton:focus { border: 2px solid %4; }"
                "QLineEdit { background: %3; color: %4; border: 1px solid %5;"
                " border-radius: 3px; padding: 0 3px; }"
                "QLineEdit:focus { border-color: %6; }"
@@ -126,6 +130,7 @@ QString SkinEngine::StyleSheet(int number) {
                " selection-background-color: %6; selection-color: %8; }"
                "QTreeView { background: %3; color: %4; border: 1px solid %5;"
                " selection-background-color: %6; selection-color: %8; }"
+               "QTreeView:focus { border-color: %6; }"
                "QHeaderView::section { background: %2; color: %4; border: none;"
                " border-right: 1px solid %5; border-bottom: 1px solid %5; padding: 1px 4px; }"
                "QTabBar::tab { background: %2; color: %4; border: 1px solid %5;"
@@ -133,6 +138,9 @@ QString SkinEngine::StyleSheet(int number) {
                " padding: 0 14px; height: 20px; margin-right: 2px; }"
                "QTabBar::tab:selected { background: %6; color: %8; }"
                "QTabBar::tab:!selected:hover { background: %1; }"
+               "QTabBar::tab:selected:focus { border: 2px solid %4; border-bottom: none; }"
+               // A link on the about page that has the keyboard focus.
+               "tunelark--ClickLabel:focus { border: 1px dotted %4; }"
                "QMenu { background: %3; color: %4; border: 1px solid %5; }"
                "QMenu::item { padding: 4px 22px; }"
                "QMenu::item:selected { background: %6; color: %8; }")

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/AccessibleNames.h"
 #include "app/WindowParts.h"
 #include "net/Connectivity.h"
 #include "platform/HostPath.h"
@@ -36,6 +37,8 @@ void Startup::HostPlayers() {
     (void)state_.mvPlayer.settings().volume(kPlayerVolume);
     (void)state_.songPlayer.Create(window_.Main().songPlayer, 2, 8, 245, 104);
     (void)state_.songPlayer.settings().volume(kPlayerVolume);
+    NamePlayer(*window_.Mv().mvPlayer, QStringLiteral("MV播放器"));
+    NamePlayer(*window_.Main().songPlayer, QStringLiteral("歌曲播放器"));
 }
 
 bool Startup::CheckConnection() {

@@ -8,6 +8,8 @@ namespace tunelark {
 
 // A tab control whose pages span the whole control, with the page headers drawn over their top
 // strip, so that a page's controls sit at the places given relative to the tab control itself.
+// Ctrl+Tab and Ctrl+PgDn go to the next page, Ctrl+Shift+Tab and Ctrl+PgUp to the one before,
+// from anywhere in the window.
 class TabControl final : public QWidget {
     Q_OBJECT
 
@@ -28,6 +30,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void AddPageKeys();
+    // The next page after the last is the first, and the other way round.
+    void StepPage(int step);
+    // The first control of the page that Tab would reach.
+    static void FocusFirstControl(QWidget& page);
+
     QStackedWidget* pages_;
     QTabBar* headers_;
 };

@@ -23,6 +23,15 @@ public:
     // Says that the services are not set yet and asks what to do: 设置, 演示模式 or 退出.
     // (Seams that never start the window need not answer it.)
     [[nodiscard]] virtual FirstStartChoice AskServicesNotSet() { return FirstStartChoice::Quit; }
+    // A question with a button that does it (`act`) and 取消, the default; true for `act`.
+    // (Seams whose window asks nothing need not answer it.)
+    [[nodiscard]] virtual bool Confirm(const QString& title, const QString& text,
+                                       const QString& act) {
+        (void)title;
+        (void)text;
+        (void)act;
+        return false;
+    }
     // A folder chooser; nothing when the user cancels.
     [[nodiscard]] virtual std::optional<QString> ChooseFolder(const QString& title,
                                                               const QString& startFolder) = 0;

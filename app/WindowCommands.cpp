@@ -1,6 +1,5 @@
 #include "app/WindowCommands.h"
 
-#include <QCursor>
 #include <optional>
 
 #include "app/Links.h"
@@ -34,6 +33,7 @@ WindowCommands::WindowCommands(MainWindow& window, Ui& ui, CatalogCommands& cata
 
 void WindowCommands::ConnectMainPage() {
     connect(main_.search, &QPushButton::clicked, this, &WindowCommands::Search);
+    connect(main_.keyword, &QLineEdit::returnPressed, this, &WindowCommands::Search);
     connect(main_.mode, &QComboBox::currentIndexChanged, this, &WindowCommands::SwitchMode);
     connect(main_.results, &ReportList::MenuRequested, this, &WindowCommands::ShowResultsMenu);
     connect(main_.qualities, &ReportList::MenuRequested, this, &WindowCommands::ShowQualitiesMenu);
@@ -93,12 +93,13 @@ void WindowCommands::SwitchMode(int index) {
 void WindowCommands::ShowResultsMenu() {
     const auto mode = ModeOf(main_.mode->currentIndex());
     main_.downloadMvRows->menuAction()->setVisible(SeveralSelected());
-    if (mode == SearchMode::Music) main_.songMenu->popup(QCursor::pos());
-    if (mode == SearchMode::Mv) main_.mvMenu->popup(QCursor::pos());
+    const QPoint place = main_.results->MenuPlace();
+    if (mode == SearchMode::Music) main_.songMenu->popup(place);
+    if (mode == SearchMode::Mv) main_.mvMenu->popup(place);
 }
 
 void WindowCommands::ShowQualitiesMenu() {
-    main_.qualityMenu->popup(QCursor::pos());
+    main_.qualityMenu->popup(main_.qualities->MenuPlace());
 }
 
 void WindowCommands::DownloadSong() {

@@ -26,6 +26,10 @@ public:
         firstStartAnswers.pop_front();
         return answer;
     }
+    bool Confirm(const QString& title, const QString& text, const QString&) override {
+        questions.push_back({MessageIcon::None, title, text});
+        return confirmAnswer;
+    }
     std::optional<QString> ChooseFolder(const QString& title, const QString& start) override {
         chooserTitles.push_back(title);
         chooserStarts.push_back(start);
@@ -43,6 +47,8 @@ public:
 
     std::vector<Message> messages;
     int servicesNotSetAsked = 0;
+    std::vector<Message> questions;  // what Confirm asked
+    bool confirmAnswer = false;
     std::deque<FirstStartChoice> firstStartAnswers;  // empty: 退出
     std::vector<QString> chooserTitles;
     std::vector<QString> chooserStarts;

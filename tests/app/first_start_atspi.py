@@ -218,13 +218,31 @@ def expect(condition, what):
     return condition
 
 
+# What a screen reader must be able to name: the controls that take input.
+NAMED_ROLES = {"push button", "check box", "combo box", "text", "password text", "spin button",
+               "tree", "tree table", "table", "list", "page tab", "page tab list"}
+
+
+def nameless(root):
+    """The controls under root that a screen reader would call by their role alone."""
+    found = []
+    for node in walk(root):
+        parent = node.parent
+        # A drop-down's own list and text are read as part of it.
+        if parent is not None and parent.getRoleName() == "combo box":
+            continue
+        if node.getRoleName() in NAMED_ROLES and not (node.name or "").strip():
+            found.append(node.getRoleName())
+    return found
+
+
 def main_window():
     return find("filler", test=lambda node: node.name.startswith("TunelarkV1.0.0"))
 
 
 def search(keyword):
     window = main_window()
-    type_into(find("text", "", under=window), keyword)
+    type_into(find("text", "歌曲/MV", under=window), keyword)
     press(find("push button", "搜索", under=window))
     table = find("tree", under=window)
     return wait_for(lambda: rows(table) > 0, 15)
@@ -243,17 +261,22 @@ def first_start_with_nothing_set(desktop):
     expect(find("alert", "信息：") is None, "no offline box on a first start")
     for choice in ("设置", "演示模式", "退出"):
         expect(find("push button", choice, under=question), "the question offers " + choice)
+    expect(not nameless(question), "every control of the question has a name")
     press(find("push button", "演示模式", under=question))
     window = wait_for(main_window, 30)
     if not expect(window, "演示模式 brings up the window"):
         desktop.report(app)
     else:
         expect(window.name.endswith("演示模式"), "the title says 演示模式: " + window.name)
+        missing = nameless(window)
+        expect(not missing, "every control of the window has a name: %s" % missing)
         expect(search("凉凉"), "a search in 演示模式 fills the list")
         # The demonstration points the services at the stand-in through the environment.
         press(find("push button", "设置", under=window))
         dialog = wait_for(lambda: find("dialog", "设置"))
         if expect(dialog, "设置 opens the settings dialog"):
+            missing = nameless(dialog)
+            expect(not missing, "every control of the settings has a name: %s" % missing)
             expect(find("label", "由环境变量 TUNELARK_MUSIC_BASE 设定", under=dialog),
                    "an overridden setting names its variable")
             music = find("text", "音乐搜索服务", under=dialog)
