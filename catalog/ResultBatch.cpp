@@ -264,16 +264,16 @@ void ResultBatch::List(size_t row, DownloadEntry entry) {
     const auto ended = [self = shared_from_this(), row](const DownloadEntry& listed) {
         self->Ended(row, listed);
     };
-    const int64_t id = queue_.Add(entry, rows_[row].progress, ended);
-    if (id > 0) {
-        if (events_.listed) events_.listed(row, id);
+    const OrFailure<int64_t> added = queue_.Add(std::move(entry), rows_[row].progress, ended);
+    if (const auto* id = std::get_if<int64_t>(&added)) {
+        if (events_.listed) events_.listed(row, *id);
         return;
     }
     {
         std::lock_guard lock(mutex_);
         --open_;
     }
-    Fail(row, queue_.WhyNotAdded(entry));
+    Fail(row, std::get<DownloadFailure>(added).reason);
 }
 
 void ResultBatch::Ended(size_t row, const DownloadEntry& entry) {

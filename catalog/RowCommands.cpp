@@ -28,7 +28,9 @@ int64_t Start(RowList& list, const TakenRow& row, int32_t statusColumn, Download
     int64_t id = 0;
     if (target.queue && !target.folder.empty() && !entry.address.empty()) {
         list.SetCellOfRow(row.id, statusColumn, Text(StateText(DownloadState::Queued)));
-        id = target.queue->Add(std::move(entry), RowCallback(row, target, onFailure));
+        const OrFailure<int64_t> added =
+            target.queue->Add(std::move(entry), RowCallback(row, target, onFailure));
+        if (const auto* listed = std::get_if<int64_t>(&added)) id = *listed;
     }
     if (id <= 0) {
         list.SetCellOfRow(row.id, statusColumn, Text(kDownloadFailedText));

@@ -35,15 +35,16 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
     std::optional<DownloadEnded> outcome;
     events.ended = [&outcome](const DownloadEnded& ended) { outcome = ended; };
     ListSession session(1, std::move(hooks), std::move(events));
-    const int64_t id =
+    const OrFailure<int64_t> added =
         session.Queue().Add(entry, [&bar](int32_t, int32_t status, int64_t total, int64_t done) {
             if (status == kReportProgress) bar.Update(total, done);
         });
-    if (id == 0) {
+    if (const auto* failure = std::get_if<DownloadFailure>(&added)) {
         std::fprintf(stderr, "tunelark-cli: cannot download %s: %s\n", entry.address.c_str(),
-                     session.Queue().WhyNotAdded(entry).c_str());
+                     failure->reason.c_str());
         return kExitFailed;
     }
+    const int64_t id = std::get<int64_t>(added);
     session.Queue().WaitUntilIdle();
     const bool done = outcome && outcome->ok;
     bar.Finish(done);

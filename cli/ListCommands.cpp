@@ -136,9 +136,10 @@ int RunBatchDownload(const std::vector<std::string>& arguments) {
         entry.threads = parsed->threads;
         if (CompleteAlready(session.Store(), entry.target)) {
             progress.AlreadyHere(HostPath(entry.target));
-        } else if (session.Queue().Add(entry) == 0) {
+        } else if (const auto added = session.Queue().Add(entry);
+                   const auto* failure = std::get_if<DownloadFailure>(&added)) {
             progress.NotStarted((line.path.empty() ? line.url : line.path) + ": " +
-                                session.Queue().WhyNotAdded(entry));
+                                failure->reason);
         }
     }
     return WaitAndSum(session, progress, "`tunelark-cli resume`");

@@ -86,12 +86,19 @@ void DownloadQueue::Record(const DownloadEntry& entry) {
     (void)store_.Update(entry);
 }
 
-int64_t DownloadQueue::Add(DownloadEntry entry, ProgressCallback observer, EntryEnded ended) {
+OrFailure<int64_t> DownloadQueue::Add(DownloadEntry entry, ProgressCallback observer,
+                                      EntryEnded ended) {
     entry.reason.clear();
     entry.endedMs = 0;
     entry.target = NameOfItsOwn(entry);
     const DownloadStore::Added added = store_.Add(entry, self_);
-    if (added.id == 0 || added.elsewhere) return 0;
+    if (added.elsewhere) {
+        return DownloadFailure::Failed("another running program is downloading this file");
+    }
+    if (added.id == 0) {
+        return DownloadFailure::Failed(
+            "the download list cannot be written, so it was not started");
+    }
     entry.id = added.id;
     {
         std::lock_guard lock(mutex_);
@@ -105,15 +112,6 @@ int64_t DownloadQueue::Add(DownloadEntry entry, ProgressCallback observer, Entry
     // The store's Add has written it queued and ours already.
     Enqueue(entry.id, std::move(entry), std::move(observer), false, true, std::move(ended));
     return added.id;
-}
-
-bool DownloadQueue::HeldElsewhere(const DownloadEntry& entry) const {
-    return store_.HeldElsewhere(NameOfItsOwn(entry), self_);
-}
-
-std::string DownloadQueue::WhyNotAdded(const DownloadEntry& entry) const {
-    return HeldElsewhere(entry) ? "another running program is downloading this file"
-                                : "the download list cannot be written, so it was not started";
 }
 
 void DownloadQueue::Enqueue(int64_t id, DownloadEntry entry, ProgressCallback observer,

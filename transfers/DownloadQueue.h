@@ -18,6 +18,7 @@
 
 #include "download/BeforeCommit.h"
 #include "download/ConnectionShelf.h"
+#include "download/DownloadFailure.h"
 #include "download/DownloadTerms.h"
 #include "transfers/DownloadEntry.h"
 #include "transfers/DownloadStore.h"
@@ -106,14 +107,10 @@ public:
     // Lists a download and puts it in line. `observer`, when given, is also told its job's
     // reports (a failure report when it cannot start). A result's file whose name the list holds
     // for another result is saved as "<name> (2).<ext>" (or the next number free). The entry's
-    // id; 0 when another running program fetches the same file, or the entry cannot be written
-    // even in memory. `ended`, when given, is told how this run of it ends.
-    int64_t Add(DownloadEntry entry, ProgressCallback observer = {}, EntryEnded ended = {});
-    // Whether Add would refuse `entry` because another running program fetches its file (when
-    // Add gave 0 and this is false, the list could not be written).
-    [[nodiscard]] bool HeldElsewhere(const DownloadEntry& entry) const;
-    // Why Add gave 0 for `entry`, in words for the user (UTF-8).
-    [[nodiscard]] std::string WhyNotAdded(const DownloadEntry& entry) const;
+    // id, or why it was not listed: another running program fetches the same file, or the entry
+    // cannot be written even in memory. `ended`, when given, is told how this run of it ends.
+    [[nodiscard]] OrFailure<int64_t> Add(DownloadEntry entry, ProgressCallback observer = {},
+                                         EntryEnded ended = {});
     // Takes over the list's queued and running downloads that no running program has (left by
     // a closed or killed one) and puts them in line, oldest first; how many.
     int32_t ContinueOrphans();

@@ -240,11 +240,6 @@ std::vector<DownloadEntry> DownloadStore::FindByPageLink(const Text& pageLink) c
     return Select("page_link = ?1", 0, &pageLink);
 }
 
-bool DownloadStore::HeldElsewhere(const Text& target, const ProcessMark& me) const {
-    const auto listed = FindByTarget(target);
-    return listed && OwnedElsewhere(listed->owner, me);
-}
-
 std::vector<DownloadEntry> DownloadStore::All() const {
     Lock lock(mutex_);
     return Select("1", 0, nullptr);

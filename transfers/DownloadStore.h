@@ -58,8 +58,6 @@ public:
     [[nodiscard]] std::optional<DownloadEntry> FindByTarget(const Text& target) const;
     // Every entry of the song or MV with this page link, newest first.
     [[nodiscard]] std::vector<DownloadEntry> FindByPageLink(const Text& pageLink) const;
-    // Whether the entry for `target` belongs to another running process than `me`.
-    [[nodiscard]] bool HeldElsewhere(const Text& target, const ProcessMark& me) const;
     // Every entry, newest first.
     [[nodiscard]] std::vector<DownloadEntry> All() const;
 

@@ -22,6 +22,7 @@
 #include "tests/app/NoWindow.h"
 #include "tests/app/RecordingUi.h"
 #include "tests/platform/LoopbackServer.h"
+#include "tests/transfers/QueueAdd.h"
 
 namespace tunelark {
 namespace {
@@ -150,7 +151,7 @@ TEST(DownloadPageResponsiveTest, AnswersWhileAnotherProgramHoldsTheListAndAPause
     DownloadEntry entry;
     entry.target = here + "/song.mp3";
     entry.address = server.Url("/song.mp3");
-    const int64_t id = queue.Add(entry);
+    const int64_t id = test::Listed(queue.Add(entry));
     ASSERT_GT(id, 0);
     const DownloadListModel& model = *page.model;
     // Running, with its size: the queue's figures reach the page.

@@ -72,9 +72,14 @@ TEST(WindowServices, AListWriteThatFailsIsSaidOnce) {
     DownloadEntry entry;
     entry.target = "/nonexistent/song.mp3";
     entry.address = "http://127.0.0.1:9/song.mp3";
-    EXPECT_EQ(parts.State().downloads.Add(entry), 0);
+    const auto refused = [&] {
+        const auto added = parts.State().downloads.Add(entry);
+        const auto* failure = std::get_if<DownloadFailure>(&added);
+        return failure && failure->reason.find("cannot be written") != std::string::npos;
+    };
+    EXPECT_TRUE(refused());
     entry.target = "/nonexistent/other.mp3";
-    EXPECT_EQ(parts.State().downloads.Add(entry), 0);
+    EXPECT_TRUE(refused());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.messages.empty(); }, kWaitMs));
     QTest::qWait(2500);  // the next check finds nothing new to say
     EXPECT_TRUE(exec("DROP TRIGGER refuse"));

@@ -8,12 +8,14 @@
 #include "tests/download/DownloadTestSupport.h"
 #include "tests/download/TestServer.h"
 #include "tests/platform/LoopbackServer.h"
+#include "tests/transfers/QueueAdd.h"
 #include "transfers/DownloadQueue.h"
 
 namespace tunelark {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Listed;
 using test::PatternBody;
 using test::ReadFile;
 using test::ReportLog;
@@ -70,8 +72,8 @@ TEST_F(DownloadQueueTest, RunsAtMostTheLimitInTheOrderAdded) {
     DownloadQueue queue(*store, 2, {}, events, QuickSettings());
     std::vector<int64_t> ids;
     for (int i = 0; i < 6; ++i) {
-        ids.push_back(
-            queue.Add(FileEntry(*server, folder.Path() / ("f" + std::to_string(i) + ".bin"))));
+        ids.push_back(Listed(
+            queue.Add(FileEntry(*server, folder.Path() / ("f" + std::to_string(i) + ".bin")))));
         ASSERT_GT(ids.back(), 0);
     }
     queue.WaitUntilIdle();
@@ -98,7 +100,7 @@ TEST_F(DownloadQueueTest, PauseContinueAndRemove) {
     ReportLog second;
     DownloadQueue queue(*store, 3, {}, {}, QuickSettings());
     const int64_t kept =
-        queue.Add(FileEntry(*server, folder.Path() / "kept.bin"), reports.Callback());
+        Listed(queue.Add(FileEntry(*server, folder.Path() / "kept.bin"), reports.Callback()));
     ASSERT_TRUE(reports.WaitForBytes(1));
     ASSERT_TRUE(queue.Pause(kept));
     queue.WaitUntilIdle();
@@ -111,7 +113,7 @@ TEST_F(DownloadQueueTest, PauseContinueAndRemove) {
     EXPECT_TRUE(ReadFile(folder.Path() / "kept.bin") == body);
 
     const int64_t dropped =
-        queue.Add(FileEntry(*server, folder.Path() / "dropped.bin"), second.Callback());
+        Listed(queue.Add(FileEntry(*server, folder.Path() / "dropped.bin"), second.Callback()));
     ASSERT_TRUE(second.WaitForBytes(1));
     ASSERT_TRUE(queue.Remove(dropped));
     queue.WaitUntilIdle();
@@ -133,7 +135,7 @@ TEST_F(DownloadQueueTest, ResultsNamedAlikeKeepTheirOwnFiles) {
         DownloadEntry entry = FileEntry(server, target);
         entry.kind = *page != 0 ? DownloadKind::Song : DownloadKind::Address;
         entry.pageLink = page;
-        const int64_t id = queue.Add(entry);
+        const int64_t id = Listed(queue.Add(entry));
         queue.WaitUntilIdle();
         EXPECT_EQ(store->Find(id)->state, DownloadState::Done) << page;
         return store->Find(id)->target;
@@ -176,7 +178,7 @@ TEST_F(DownloadQueueTest, ANameChangedBeforeTheCommitKeepsClearOfAnotherResultsF
         DownloadEntry entry = FileEntry(server, name("A.MP3"));
         entry.kind = DownloadKind::Song;
         entry.pageLink = page;
-        const int64_t id = queue.Add(entry);
+        const int64_t id = Listed(queue.Add(entry));
         queue.WaitUntilIdle();
         EXPECT_EQ(store->Find(id)->state, DownloadState::Done) << page;
         return store->Find(id)->target;
@@ -209,7 +211,7 @@ TEST_F(DownloadQueueTest, EachDownloadTakesTheProxyChosenWhenItStarts) {
         reason = ended.reason;
     };
     DownloadQueue queue(*store, 1, hooks, events, QuickSettings());
-    const int64_t first = queue.Add(FileEntry(server, folder.Path() / "a.bin"));
+    const int64_t first = Listed(queue.Add(FileEntry(server, folder.Path() / "a.bin")));
     queue.WaitUntilIdle();
     EXPECT_EQ(store->Find(first)->state, DownloadState::Failed);
     {
@@ -218,7 +220,7 @@ TEST_F(DownloadQueueTest, EachDownloadTakesTheProxyChosenWhenItStarts) {
             << reason;
         chosen = {};
     }
-    const int64_t second = queue.Add(FileEntry(server, folder.Path() / "b.bin"));
+    const int64_t second = Listed(queue.Add(FileEntry(server, folder.Path() / "b.bin")));
     queue.WaitUntilIdle();
     EXPECT_EQ(store->Find(second)->state, DownloadState::Done);
     EXPECT_TRUE(ReadFile(folder.Path() / "b.bin") == body);
@@ -231,9 +233,10 @@ TEST_F(DownloadQueueTest, WhatRanOrWaitedContinuesAtTheNextStart) {
     {
         ReportLog first;
         DownloadQueue queue(*store, 1, {}, {}, QuickSettings());
-        ids.push_back(queue.Add(FileEntry(*server, folder.Path() / "a.bin"), first.Callback()));
-        ids.push_back(queue.Add(FileEntry(*server, folder.Path() / "b.bin")));
-        ids.push_back(queue.Add(FileEntry(*server, folder.Path() / "c.bin")));
+        ids.push_back(
+            Listed(queue.Add(FileEntry(*server, folder.Path() / "a.bin"), first.Callback())));
+        ids.push_back(Listed(queue.Add(FileEntry(*server, folder.Path() / "b.bin"))));
+        ids.push_back(Listed(queue.Add(FileEntry(*server, folder.Path() / "c.bin"))));
         ASSERT_TRUE(first.WaitForBytes(1));
     }
     EXPECT_EQ(store->Find(ids[0])->state, DownloadState::Running);
@@ -266,7 +269,7 @@ TEST_F(DownloadQueueTest, RetryOfAFailedSongAsksForAFreshAddress) {
     song.pageLink = "page-7";
     song.address = "http://127.0.0.1:1/expired.mp3";
     ReportLog rows;
-    const int64_t id = queue.Add(song, rows.Callback());
+    const int64_t id = Listed(queue.Add(song, rows.Callback()));
     EXPECT_EQ(rows.WaitForEnd(), kReportFailed);
     queue.WaitUntilIdle();
     EXPECT_EQ(store->Find(id)->state, DownloadState::Failed);
