@@ -42,9 +42,9 @@ void WindowCommands::ConnectMainPage() {
 }
 
 void WindowCommands::ConnectMenus() {
-    connect(main_.listenOnline, &QAction::triggered, this, [this] { catalog_.ListenOnline(); });
+    connect(main_.listenOnline, &QAction::triggered, this, [this] { catalog_.ListenToSelected(); });
     connect(main_.downloadSong, &QAction::triggered, this, &WindowCommands::DownloadSong);
-    connect(main_.resolveMv, &QAction::triggered, this, [this] { catalog_.ResolveMvAddresses(); });
+    connect(main_.resolveMv, &QAction::triggered, this, [this] { catalog_.ResolveSelectedMv(); });
     connect(main_.downloadMv, &QAction::triggered, this, &WindowCommands::DownloadMv);
     connect(main_.downloadAllSongs, &QAction::triggered, this,
             [this] { DownloadRows(SearchMode::Music, CatalogCommands::RowChoice::All, {}); });

@@ -42,7 +42,7 @@ void CatalogCommandSet::Search(SearchMode mode, const Text& keyword) {
     });
 }
 
-void CatalogCommandSet::ListenOnline() {
+void CatalogCommandSet::ListenToSelected() {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
     workers_.Start([this, row](std::stop_token stop) {
         const auto play = [this, &stop, &row](const Text& address) {
@@ -62,7 +62,7 @@ void CatalogCommandSet::DownloadSong(const CommandInputs& inputs) {
     });
 }
 
-void CatalogCommandSet::ResolveMvAddresses() {
+void CatalogCommandSet::ResolveSelectedMv() {
     const TakenRow row = TakeSelectedRow(results_, SongColumn::kCount);
     workers_.Start([this, row](std::stop_token stop) {
         if (!stop.stop_requested())

@@ -33,9 +33,9 @@ public:
     // Each search first empties the result list and supersedes the searches still running.
     void SearchMusic(const CommandInputs& inputs) override;
     void SearchMv(const CommandInputs& inputs) override;
-    void ListenOnline() override;
+    void ListenToSelected() override;
     void DownloadSong(const CommandInputs& inputs) override;
-    void ResolveMvAddresses() override;
+    void ResolveSelectedMv() override;
     void DownloadMv(const CommandInputs& inputs) override;
     void DownloadRows(const CommandInputs& inputs, SearchMode mode, RowChoice rows,
                       const Text& quality, const BatchChoices& choices) override;

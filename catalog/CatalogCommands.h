@@ -30,11 +30,11 @@ public:
     virtual void SearchMusic(const CommandInputs& inputs) = 0;
     virtual void SearchMv(const CommandInputs& inputs) = 0;
     // "在线试听" on the selected result row.
-    virtual void ListenOnline() = 0;
+    virtual void ListenToSelected() = 0;
     // "立即下载"; the window has checked that inputs.folder is not empty.
     virtual void DownloadSong(const CommandInputs& inputs) = 0;
     // "解析下载地址" on the selected result row.
-    virtual void ResolveMvAddresses() = 0;
+    virtual void ResolveSelectedMv() = 0;
     // "下载MV到本地" on the selected quality row; inputs.folder checked as for the song.
     virtual void DownloadMv(const CommandInputs& inputs) = 0;
     // Which result rows a batch takes: the selected ones, or the whole list.

@@ -19,11 +19,11 @@ public:
         calls.push_back({"SearchMusic", inputs});
     }
     void SearchMv(const CommandInputs& inputs) override { calls.push_back({"SearchMv", inputs}); }
-    void ListenOnline() override { calls.push_back({"ListenOnline", {}}); }
+    void ListenToSelected() override { calls.push_back({"ListenToSelected", {}}); }
     void DownloadSong(const CommandInputs& inputs) override {
         calls.push_back({"DownloadSong", inputs});
     }
-    void ResolveMvAddresses() override { calls.push_back({"ResolveMvAddresses", {}}); }
+    void ResolveSelectedMv() override { calls.push_back({"ResolveSelectedMv", {}}); }
     void DownloadMv(const CommandInputs& inputs) override {
         calls.push_back({"DownloadMv", inputs});
     }

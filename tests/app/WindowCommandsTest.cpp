@@ -157,7 +157,7 @@ TEST_F(WindowCommandsTest, MenuItemsAndButtonsReachTheCatalogue) {
     Main().copyAddress->trigger();
     window_.Mv().fullScreen->click();
     EXPECT_EQ(catalog_.Names(),
-              (std::vector<std::string>{"ListenOnline", "DownloadSong", "ResolveMvAddresses",
+              (std::vector<std::string>{"ListenToSelected", "DownloadSong", "ResolveSelectedMv",
                                         "DownloadMv", "PreviewMv", "CopyMvAddress", "FullScreen"}));
     EXPECT_TRUE(ui_.messages.empty());
 }

@@ -93,7 +93,7 @@ TEST_F(CatalogCommandSetTest, ListenOnlinePlaysTheSelectedRowInTheSongPlayer) {
     results_.SetCell(row, SongColumn::kArtist, "A");
     results_.SetCell(row, SongColumn::kTitle, "T");
     results_.SetSelectedRow(row);
-    commands_.ListenOnline();
+    commands_.ListenToSelected();
     results_.SetSelectedRow(0);  // the command keeps the row it took
     ASSERT_TRUE(WaitFor([&] { return workers_.Running() == 0; }));
     EXPECT_EQ(window_.calls, std::vector<std::string>{"song http://m/2.mp3 (A|T)"});
@@ -122,7 +122,7 @@ TEST_F(CatalogCommandSetTest, ResolvingTheSelectedMvFillsTheQualityList) {
     results_.SetCell(row, SongColumn::kArtist, "S");
     results_.SetCell(row, SongColumn::kTitle, "M");
     results_.SetSelectedRow(row);
-    commands_.ResolveMvAddresses();
+    commands_.ResolveSelectedMv();
     ASSERT_TRUE(WaitFor([&] { return workers_.Running() == 0; }));
     ASSERT_EQ(qualities_.RowCount(), 2);
     EXPECT_EQ(qualities_.Cell(0, MvQualityColumn::kLabel), "720p");
@@ -219,7 +219,7 @@ TEST_F(CatalogCommandSetTest, AnMvIsTaggedWithTheSingerAndTitleOfTheRowItWasReso
     results_.SetCell(row, SongColumn::kTitle, Gbk("凉凉"));
     results_.SetCell(row, SongColumn::kPageLink, server_.Base() + "/mv/?id=9");
     results_.SetSelectedRow(row);
-    commands_.ResolveMvAddresses();
+    commands_.ResolveSelectedMv();
     ASSERT_TRUE(WaitFor([&] { return qualities_.RowCount() == 1; }));
     results_.Clear();  // a new search meanwhile: the quality row still knows its MV
     qualities_.SetSelectedRow(0);
