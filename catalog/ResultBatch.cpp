@@ -141,11 +141,27 @@ void ResultBatch::Tell(size_t row, Prepared prepared) {
             if (events_.skipped) events_.skipped(row, {});
             return;
         case Prepared::Outcome::Failed:
+            // Listed as failed too, where 重试 can take it up again later.
+            if (!rows_[row].cells[SongColumn::kPageLink].empty()) {
+                (void)queue_.AddFailed(PlannedEntry(row), prepared.reason);
+            }
             return Fail(row, prepared.reason);
         case Prepared::Outcome::Pending:
         case Prepared::Outcome::Stopped:
             return;
     }
+}
+
+DownloadEntry ResultBatch::PlannedEntry(size_t row) const {
+    const FoundRow& cells = rows_[row].cells;
+    const bool mv = request_.mode == SearchMode::Mv;
+    DownloadEntry entry = RowDownloadEntry(
+        mv ? DownloadKind::Mv : DownloadKind::Song, cells[SongColumn::kPageLink],
+        ResultRowTags(cells), {},
+        mv ? MvFilePath(request_.folder, request_.quality, request_.keyword)
+           : SongFilePath(request_.folder, cells[SongColumn::kArtist], request_.keyword));
+    if (mv) entry.quality = request_.quality;
+    return entry;
 }
 
 ResultBatch::Prepared ResultBatch::Prepare(size_t row, std::stop_token stop) {

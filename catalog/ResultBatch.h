@@ -105,6 +105,9 @@ private:
     // The row's outcome once a resolving thread has it; Stopped at a stop.
     [[nodiscard]] Prepared WaitFor(size_t row, std::stop_token stop);
     void Tell(size_t row, Prepared prepared);
+    // The row's download as it would be listed, without an address (an MV in the quality asked
+    // for).
+    [[nodiscard]] DownloadEntry PlannedEntry(size_t row) const;
     // The service's answer at the batch's pace; a refusal slows the pace and asks again.
     [[nodiscard]] OrFailure<Text> Ask(size_t row, const std::function<AddressRequest()>& request,
                                       std::stop_token stop);

@@ -114,6 +114,29 @@ OrFailure<int64_t> DownloadQueue::Add(DownloadEntry entry, ProgressCallback obse
     return added.id;
 }
 
+OrFailure<int64_t> DownloadQueue::AddFailed(DownloadEntry entry, const std::string& reason) {
+    entry.target = NameOfItsOwn(entry);
+    const DownloadStore::Added added = store_.Add(entry, self_);
+    if (added.elsewhere) {
+        return DownloadFailure::Failed("another running program is downloading this file");
+    }
+    if (added.id == 0) {
+        return DownloadFailure::Failed("the download list cannot be written");
+    }
+    entry.id = added.id;
+    std::unique_lock lock(mutex_);
+    if (items_.contains(entry.id)) return entry.id;
+    lock.unlock();
+    entry.state = DownloadState::Failed;
+    entry.reason = reason;
+    entry.endedMs = NowMillis();
+    entry.owner = {};
+    Record(entry);
+    lock.lock();
+    Changed(lock);
+    return entry.id;
+}
+
 void DownloadQueue::Enqueue(int64_t id, DownloadEntry entry, ProgressCallback observer,
                             bool freshAddress, bool listed, EntryEnded ended) {
     entry.state = DownloadState::Queued;

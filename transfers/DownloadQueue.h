@@ -111,6 +111,10 @@ public:
     // cannot be written even in memory. `ended`, when given, is told how this run of it ends.
     [[nodiscard]] OrFailure<int64_t> Add(DownloadEntry entry, ProgressCallback observer = {},
                                          EntryEnded ended = {});
+    // Lists a download that could not start (no address was found for it) as failed with
+    // `reason`, so that the list shows it and 重试 can try again; one this process runs already
+    // is left running. The entry's id, or why it was not listed.
+    OrFailure<int64_t> AddFailed(DownloadEntry entry, const std::string& reason);
     // Takes over the list's queued and running downloads that no running program has (left by
     // a closed or killed one) and puts them in line, oldest first; how many.
     int32_t ContinueOrphans();

@@ -370,6 +370,34 @@ TEST_F(StandInEndToEnd, ABatchOfMvsTakesTheNearestQualityBelowTheOneAskedFor) {
     EXPECT_FALSE(fs::exists(folder_ / "凉凉 MV.m3u8"));
 }
 
+// A row the address service knows nothing of fails with its reason, in the list too, where
+// 重试 can take it up later; the other rows go on.
+TEST_F(StandInEndToEnd, ABatchRowWithoutAnAddressIsListedAsFailedWithItsReason) {
+    Search(SearchMode::Music);
+    const Text unknown = standIn_->Base() + "/tool/song/?kwid=1";
+    std::vector<BatchRow> rows = {{MakeFoundRow(1, "Nobody", "Nothing", unknown), {}},
+                                  {TakeRow(results_, 0, SongColumn::kCount).cells, {}}};
+    BatchLog log;
+    const auto batch = ResultBatch::Make(queue_,
+                                         {.keyword = Gbk("凉凉"),
+                                          .folder = Utf8ToGbk(folder_.string()),
+                                          .quality = {},
+                                          .resolveInterval = std::chrono::milliseconds(0),
+                                          .resolvesAtOnce = 2,
+                                          .playlist = false,
+                                          .services = Config()},
+                                         std::move(rows), log.Events());
+    batch->Run({});
+    queue_.WaitUntilIdle();
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"0 failed no address found for this song", "1 listed"}));
+    const std::vector<DownloadEntry> listed = list_->FindByPageLink(unknown);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].state, DownloadState::Failed);
+    EXPECT_EQ(listed[0].reason, "no address found for this song");
+    EXPECT_EQ(listed[0].target, Utf8ToGbk(folder_.string()) + "\\Nobody" + Gbk("《凉凉》.MP3"));
+}
+
 TEST_F(StandInEndToEnd, CommandLineSearchesResolvesAndGets) {
     // Settings and the download list of its own, however the test is started.
     const std::string env = "XDG_CONFIG_HOME=" + (folder_ / "config").string() +
