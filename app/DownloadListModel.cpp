@@ -1,5 +1,6 @@
 #include "app/DownloadListModel.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <filesystem>
 
@@ -34,7 +35,8 @@ QString FormatCell(const DownloadEntry& entry) {
     if (entry.format.container.empty()) return {};
     QString text = QString::fromStdString(FormatSummary(entry.format));
     if (!entry.notes.empty()) {
-        text += QStringLiteral("（") + QString::fromStdString(entry.notes) + QStringLiteral("）");
+        text = QCoreApplication::translate("tunelark::DownloadListModel", "%1（%2）")
+                   .arg(text, ShownNotes(QString::fromStdString(entry.notes)));
     }
     return text;
 }

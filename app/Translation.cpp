@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTranslator>
 #include <cstdlib>
 #include <memory>
@@ -72,6 +73,23 @@ QString ShownStatus(const QString& status) {
         return QCoreApplication::translate("Status", "下载中%1%").arg(match.captured(1));
     }
     return status;
+}
+
+QString ShownNotes(const QString& notes) {
+    static const QRegularExpression labelled(QStringLiteral("^标称(.+)，实际(.+)$"));
+    QStringList shown;
+    for (const QString& note : notes.split(QStringLiteral("; "))) {
+        const QRegularExpressionMatch match = labelled.match(note);
+        if (match.hasMatch()) {
+            shown << QCoreApplication::translate("Status", "标称%1，实际%2")
+                         .arg(match.captured(1), match.captured(2));
+        } else if (note == QStringLiteral("可能由低码率转码")) {
+            shown << QCoreApplication::translate("Status", "可能由低码率转码");
+        } else {
+            shown << note;
+        }
+    }
+    return shown.join(QStringLiteral("; "));
 }
 
 }  // namespace tunelark

@@ -28,4 +28,8 @@ QTranslator* InstallTranslation(QCoreApplication& application);
 // other text unchanged.
 [[nodiscard]] QString ShownStatus(const QString& status);
 
+// The download list's notes on a checked file ("标称1080p，实际720p; 可能由低码率转码") as the
+// window shows them.
+[[nodiscard]] QString ShownNotes(const QString& notes);
+
 }  // namespace tunelark

@@ -51,6 +51,14 @@
         <source>下载中%1%</source>
         <translation>Downloading %1%</translation>
     </message>
+    <message>
+        <source>标称%1，实际%2</source>
+        <translation>labelled %1, actually %2</translation>
+    </message>
+    <message>
+        <source>可能由低码率转码</source>
+        <translation>maybe transcoded from a lower bitrate</translation>
+    </message>
 </context>
 <context>
     <name>Tunelark</name>
@@ -294,6 +302,10 @@ Enter them in &quot;Settings&quot;, or first try the &quot;Demonstration&quot; (
     <message>
         <source>文件已不存在</source>
         <translation>File no longer there</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>

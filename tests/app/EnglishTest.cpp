@@ -110,11 +110,17 @@ TEST(EnglishTest, StatusTextsOfTheCoreAreShownInTheWindowsLanguage) {
     for (const auto& [source, shown] : cases) {
         EXPECT_EQ(ShownStatus(QString::fromUtf8(source)), QString::fromUtf8(source));
     }
+    const QString notes = QStringLiteral("标称1080p，实际720p; 可能由低码率转码");
+    EXPECT_EQ(ShownNotes(notes), notes);
     const EnglishInstalled english;
     ASSERT_TRUE(english.Installed());
     for (const auto& [source, shown] : cases) {
         EXPECT_EQ(ShownStatus(QString::fromUtf8(source)), QString::fromUtf8(shown)) << source;
     }
+    EXPECT_EQ(
+        ShownNotes(notes),
+        QStringLiteral("labelled 1080p, actually 720p; maybe transcoded from a lower bitrate"));
+    EXPECT_EQ(ShownNotes(QStringLiteral("other")), QStringLiteral("other"));
     // A result row as the core writes it: only its status cell is read in English.
     RowStore rows(2);
     const int32_t row = rows.Append(Utf8ToGbk("下载中51%"));
