@@ -84,7 +84,7 @@
     </message>
     <message>
         <source>音乐或MV</source>
-        <translation>Music or MV</translation>
+        <translation>Song or MV</translation>
     </message>
     <message>
         <source>搜索</source>
@@ -96,7 +96,7 @@
     </message>
     <message>
         <source>重设</source>
-        <translation>Change…</translation>
+        <translation>Set</translation>
     </message>
     <message>
         <source>选择下载目录</source>
@@ -406,7 +406,7 @@ Enter them in &quot;Settings&quot;, or first try the &quot;Demonstration&quot; (
     </message>
     <message>
         <source>音乐</source>
-        <translation>Music</translation>
+        <translation>Song</translation>
     </message>
     <message>
         <source>搜索</source>
@@ -418,11 +418,11 @@ Enter them in &quot;Settings&quot;, or first try the &quot;Demonstration&quot; (
     </message>
     <message>
         <source>目录</source>
-        <translation>Folder</translation>
+        <translation>Dir</translation>
     </message>
     <message>
         <source>重设</source>
-        <translation>Change…</translation>
+        <translation>Set</translation>
     </message>
     <message>
         <source>打开</source>
@@ -492,11 +492,11 @@ Enter them in &quot;Settings&quot;, or first try the &quot;Demonstration&quot; (
     </message>
     <message>
         <source>双击播放器可全屏播放</source>
-        <translation>Double-click the player for full screen</translation>
+        <translation>Double-click: full screen</translation>
     </message>
     <message>
         <source>按esc键或双击播放器可退出全屏</source>
-        <translation>Esc or a double-click leaves full screen</translation>
+        <translation>Esc or double-click to leave</translation>
     </message>
     <message>
         <source>访问官网</source>

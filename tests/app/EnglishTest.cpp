@@ -5,10 +5,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTranslator>
 #include <cstdlib>
@@ -171,6 +175,48 @@ TEST(EnglishTest, WindowAndSettingsShowNoChineseUnderEnglish) {
     EXPECT_EQ(parts.window.Main().search->text(), "Search");
     EXPECT_EQ(parts.window.Main().downloadAllSongs->text(), "Download all");
     EXPECT_EQ(parts.window.Main().downloadMvRows->title(), "Download MV");
+}
+
+// The room a control gives its caption, after the style's frame and padding.
+int CaptionRoom(QWidget* widget) {
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if (!button) return widget->width();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    return widget->style()->subElementRect(QStyle::SE_PushButtonContents, &option, widget).width();
+}
+
+// The captions of the main window's buttons and labels that are wider than their room.
+// (The drop-down's items are short words of the same width in both languages.)
+QString Overflowing(QWidget& window, int& captions) {
+    QStringList overflowing;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        QString text;
+        if (auto* button = qobject_cast<QPushButton*>(widget)) text = button->text();
+        if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+        if (text.isEmpty()) continue;
+        ++captions;
+        const int wide = QFontMetrics(widget->font()).horizontalAdvance(text);
+        if (wide > CaptionRoom(widget)) {
+            overflowing
+                << QStringLiteral("%1 (%2 > %3)").arg(text).arg(wide).arg(CaptionRoom(widget));
+        }
+    }
+    return overflowing.join(QStringLiteral(", "));
+}
+
+// The main window keeps its fixed places in English: a caption that fits in Chinese must fit
+// in English too.
+TEST(EnglishTest, CaptionsFitTheWindowsControlsInBothLanguages) {
+    for (const bool inEnglish : {false, true}) {
+        std::optional<EnglishInstalled> english;
+        if (inEnglish) english.emplace();
+        test::TestWindow parts;
+        int captions = 0;
+        const QString overflowing = Overflowing(parts.window, captions);
+        EXPECT_TRUE(overflowing.isEmpty()) << inEnglish << ": " << overflowing.toStdString();
+        EXPECT_GT(captions, 8);
+    }
 }
 
 }  // namespace
