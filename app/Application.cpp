@@ -10,6 +10,7 @@
 #include "app/SettingsDialog.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
+#include "app/Translation.h"
 #include "app/WindowFont.h"
 #include "app/WindowParts.h"
 #include "platform/ServiceConfig.h"
@@ -62,9 +63,10 @@ int RunWindow(QApplication& application, const ApplicationOptions& options,
         window.Downloads().model->Command(
             [](DownloadQueue& queue) { (void)queue.ContinueOrphans(); });
         if (!state.downloadListNote.empty()) {
-            ui.ShowMessage(
-                MessageIcon::Information, QStringLiteral("下载管理"),
-                QStringLiteral("下载列表：") + QString::fromStdString(state.downloadListNote));
+            ui.ShowMessage(MessageIcon::Information,
+                           QCoreApplication::translate("Tunelark", "下载管理"),
+                           QCoreApplication::translate("Tunelark", "下载列表：") +
+                               QString::fromStdString(state.downloadListNote));
         }
         status = QApplication::exec();
     }
@@ -84,6 +86,7 @@ int RunApplication(int argc, char** argv, const ApplicationOptions& options) {
     // libmpv refuses to start under a locale whose decimal point is not ".".
     std::setlocale(LC_NUMERIC, "C");
     InstallFontSubstitution();
+    InstallTranslation(application);
     if (options.settingsOnly) {
         SettingsDialog dialog;
         return dialog.exec() == QDialog::Accepted ? 0 : kEndedEarly;

@@ -86,12 +86,11 @@ void DownloadCommands::AskToRemove() {
     const QString name =
         page_.model->data(page_.model->index(row, DownloadListModel::kName), Qt::DisplayRole)
             .toString();
-    const QString lost = entry->state == DownloadState::Done
-                             ? QStringLiteral("已保存的文件不会删除。")
-                             : QStringLiteral("已下载的部分会删除。");
-    const QString question = QStringLiteral("从列表中移除“%1”？\n%2").arg(name, lost);
+    const QString lost = entry->state == DownloadState::Done ? tr("已保存的文件不会删除。")
+                                                             : tr("已下载的部分会删除。");
+    const QString question = tr("从列表中移除“%1”？\n%2").arg(name, lost);
     // The entry may leave the list while the question is up; the id then finds nothing.
-    if (ui_.Confirm(QStringLiteral("从列表中移除"), question, QStringLiteral("移除"))) {
+    if (ui_.Confirm(tr("从列表中移除"), question, tr("移除"))) {
         RunOn(id, &DownloadQueue::Remove);
     }
 }

@@ -1,9 +1,11 @@
 #include "app/DownloadListModel.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <filesystem>
 
 #include "app/TransferText.h"
+#include "app/Translation.h"
 #include "media/MediaFormat.h"
 #include "platform/HostPath.h"
 #include "player/QtText.h"
@@ -13,9 +15,13 @@ namespace {
 
 constexpr int kRefreshMs = 500;
 
-const QString kTitles[DownloadListModel::kColumnCount] = {
-    QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("进度"),
-    QStringLiteral("速度"),   QStringLiteral("格式"), QStringLiteral("状态")};
+constexpr const char* kTitles[DownloadListModel::kColumnCount] = {
+    QT_TRANSLATE_NOOP("tunelark::DownloadListModel", "文件名"),
+    QT_TRANSLATE_NOOP("tunelark::DownloadListModel", "大小"),
+    QT_TRANSLATE_NOOP("tunelark::DownloadListModel", "进度"),
+    QT_TRANSLATE_NOOP("tunelark::DownloadListModel", "速度"),
+    QT_TRANSLATE_NOOP("tunelark::DownloadListModel", "格式"),
+    QT_TRANSLATE_NOOP("tunelark::DownloadListModel", "状态")};
 
 QString Name(const DownloadEntry& entry) {
     const std::filesystem::path file = HostPath(entry.target);
@@ -29,7 +35,8 @@ QString FormatCell(const DownloadEntry& entry) {
     if (entry.format.container.empty()) return {};
     QString text = QString::fromStdString(FormatSummary(entry.format));
     if (!entry.notes.empty()) {
-        text += QStringLiteral("（") + QString::fromStdString(entry.notes) + QStringLiteral("）");
+        text = QCoreApplication::translate("tunelark::DownloadListModel", "%1（%2）")
+                   .arg(text, ShownNotes(QString::fromStdString(entry.notes)));
     }
     return text;
 }
@@ -76,7 +83,7 @@ QVariant DownloadListModel::headerData(int section, Qt::Orientation orientation,
         section >= kColumnCount) {
         return {};
     }
-    return kTitles[section];
+    return tr(kTitles[section]);
 }
 
 const DownloadEntry* DownloadListModel::EntryAt(int row) const {
@@ -91,12 +98,12 @@ const DownloadEntry* DownloadListModel::EntryById(int64_t id) const {
 
 QString DownloadListModel::StateCell(const Row& row) const {
     const DownloadEntry& entry = row.entry;
-    QString text = ToQString(Text(StateText(entry.state)));
+    QString text = ShownStatus(ToQString(Text(StateText(entry.state))));
     if (entry.state == DownloadState::Failed && !entry.reason.empty()) {
-        text += QStringLiteral("：") + QString::fromStdString(entry.reason);
+        text = tr("%1：%2").arg(text, QString::fromStdString(entry.reason));
     }
     if (entry.state == DownloadState::Done && missing_.contains(entry.id)) {
-        text = QStringLiteral("文件已不存在");
+        text = tr("文件已不存在");
     }
     return text;
 }

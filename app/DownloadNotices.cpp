@@ -1,5 +1,6 @@
 #include "app/DownloadNotices.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -21,9 +22,10 @@ constexpr std::size_t kNamesShown = 5;
 
 // A name from the network is shown as text, never read as the service's markup.
 QString Line(const QFileInfo& file, const QString& detail) {
-    QString line = file.fileName().toHtmlEscaped();
-    if (!detail.isEmpty()) line += QStringLiteral("：") + detail.toHtmlEscaped();
-    return line;
+    const QString line = file.fileName().toHtmlEscaped();
+    if (detail.isEmpty()) return line;
+    return QCoreApplication::translate("tunelark::DownloadNotices", "%1：%2")
+        .arg(line, detail.toHtmlEscaped());
 }
 
 }  // namespace
@@ -50,10 +52,9 @@ void DownloadNotices::Send() {
     const auto failed =
         std::count_if(pending_.begin(), pending_.end(), [](const Outcome& o) { return !o.ok; });
     const auto done = static_cast<qsizetype>(pending_.size()) - failed;
-    const QString summary =
-        failed == 0 ? QStringLiteral("下载完成")
-        : done == 0 ? QStringLiteral("下载失败")
-                    : QStringLiteral("下载完成 %1 个，失败 %2 个").arg(done).arg(failed);
+    const QString summary = failed == 0 ? tr("下载完成")
+                            : done == 0 ? tr("下载失败")
+                                        : tr("下载完成 %1 个，失败 %2 个").arg(done).arg(failed);
     // The action shows the last file that arrived, or the last one asked for.
     const auto last =
         std::find_if(pending_.rbegin(), pending_.rend(), [](const Outcome& o) { return o.ok; });
@@ -69,18 +70,18 @@ QString DownloadNotices::Body(bool mixed) const {
         const Outcome& outcome = pending_[i];
         // Among downloads that did arrive, a failed one says so even without a reason.
         const QString detail = outcome.ok                          ? QString()
-                               : mixed && outcome.reason.isEmpty() ? QStringLiteral("失败")
+                               : mixed && outcome.reason.isEmpty() ? tr("失败")
                                                                    : outcome.reason;
         lines << Line(QFileInfo(outcome.file), detail);
     }
-    if (pending_.size() > kNamesShown) lines << QStringLiteral("……共 %1 个").arg(pending_.size());
+    if (pending_.size() > kNamesShown) lines << tr("……共 %1 个").arg(pending_.size());
     return lines.join('\n');
 }
 
 void DownloadNotices::Notify(const QString& summary, const QString& body, const QString& shown) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, "Notify");
     call << QStringLiteral("Tunelark") << 0u << QStringLiteral("org.tunelark.Tunelark") << summary
-         << body << QStringList{kOpenFolder, QStringLiteral("打开所在文件夹")}
+         << body << QStringList{kOpenFolder, tr("打开所在文件夹")}
          << QVariantMap{{"desktop-entry", QStringLiteral("org.tunelark.Tunelark")}} << -1;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kNoticeAnswerMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

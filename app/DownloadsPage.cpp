@@ -22,13 +22,13 @@ DownloadsPage::DownloadsPage(DownloadQueue& queue)
     : model(new DownloadListModel(queue, this)),
       list(new QTreeView(this)),
       menu(new QMenu(this)),
-      pause(menu->addAction(QStringLiteral("暂停"))),
-      resume(menu->addAction(QStringLiteral("继续"))),
-      retry(menu->addAction(QStringLiteral("重试"))),
-      openFolder(menu->addAction(QStringLiteral("打开所在文件夹"))),
-      remove(menu->addAction(QStringLiteral("从列表中移除"))),
+      pause(menu->addAction(tr("暂停"))),
+      resume(menu->addAction(tr("继续"))),
+      retry(menu->addAction(tr("重试"))),
+      openFolder(menu->addAction(tr("打开所在文件夹"))),
+      remove(menu->addAction(tr("从列表中移除"))),
       settings(
-          MakeButton(this, "设置按钮", {598, kPageHeight - kButtonStrip + 4, 80, 28}, "设置")) {
+          MakeButton(this, "设置按钮", {598, kPageHeight - kButtonStrip + 4, 80, 28}, tr("设置"))) {
     list->setObjectName(QStringLiteral("下载列表"));
     list->setGeometry(0, TabControl::kHeaderHeight, 680,
                       kPageHeight - kButtonStrip - TabControl::kHeaderHeight);

@@ -5,16 +5,16 @@
 namespace tunelark {
 namespace {
 
-QMenu* MakeMenu(QWidget* parent, const char* name) {
+QMenu* MakeMenu(QWidget* parent, const char* name, const QString& title) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QString::fromUtf8(name));
-    menu->setTitle(QString::fromUtf8(name));
+    menu->setTitle(title);
     return menu;
 }
 
 // A submenu with one entry per quality label, the label its text.
-QMenu* QualityMenu(QMenu* parent, const char* name) {
-    QMenu* menu = parent->addMenu(QString::fromUtf8(name));
+QMenu* QualityMenu(QMenu* parent, const QString& title) {
+    QMenu* menu = parent->addMenu(title);
     for (const char* label : {"432p", "540p", "720p", "1080p"}) {
         menu->addAction(QString::fromUtf8(label));
     }
@@ -26,20 +26,20 @@ QMenu* QualityMenu(QMenu* parent, const char* name) {
 MainPage::MainPage(RowStore& resultRows, RowStore& qualityRows) {
     setObjectName(QStringLiteral("主面板"));
     results = new ReportList(this, "超级列表框1", {0, 21, 424, 251}, resultRows,
-                             {{"id", 35},
-                              {"歌手", 85},
-                              {"标题", 200},
-                              {"解析地址", 0},
-                              {"解析下载地址", 0},
-                              {"状态", 80}});
+                             {{QStringLiteral("id"), 35},
+                              {tr("歌手"), 85},
+                              {tr("标题"), 200},
+                              {tr("解析地址"), 0},
+                              {tr("解析下载地址"), 0},
+                              {tr("状态"), 80}});
     MakeSearchControls();
     MakeFolderControls();
     songPlayer = MakeGroup(this, "分组框3", {424, 152, 255, 120}, {});
-    qualityBox = MakeGroup(this, "分组框8", {424, 150, 255, 120}, "MV下载");
+    qualityBox = MakeGroup(this, "分组框8", {424, 150, 255, 120}, tr("MV下载"));
     // Several results at once (Ctrl, Shift, Ctrl+A) for the batch commands.
     results->setSelectionMode(QAbstractItemView::ExtendedSelection);
     qualities = new ReportList(qualityBox, "超级列表框2", {3, 17, 248, 98}, qualityRows,
-                               {{"清晰度", 56}, {"下载地址", 100}, {"状态", 70}});
+                               {{tr("清晰度"), 56}, {tr("下载地址"), 100}, {tr("状态"), 70}});
     qualityBox->hide();
     MakeMenus();
 }
@@ -47,39 +47,39 @@ MainPage::MainPage(RowStore& resultRows, RowStore& qualityRows) {
 void MainPage::MakeSearchControls() {
     // The frame first, so that the controls over it stay on top.
     (void)MakeGroup(this, "分组框1", {426, 21, 254, 59}, {});
-    ClickLabel* label = MakeLabel(this, "透明标签1", {429, 43, 51, 16}, "歌曲/MV");
+    ClickLabel* label = MakeLabel(this, "透明标签1", {429, 43, 51, 16}, tr("歌曲/MV"));
     keyword = MakeEdit(this, "编辑框1", {488, 38, 56, 28}, "凉凉");
     label->setBuddy(keyword);
-    mode = MakeDropDown(this, "组合框1", {557, 38, 48, 25}, {"音乐", "MV"});
-    search = MakeButton(this, "按钮1", {614, 36, 53, 31}, "搜索");
+    mode = MakeDropDown(this, "组合框1", {557, 38, 48, 25}, {tr("音乐"), QStringLiteral("MV")});
+    search = MakeButton(this, "按钮1", {614, 36, 53, 31}, tr("搜索"));
     ShowHandPointer(mode);
     ShowHandPointer(search);
 }
 
 void MainPage::MakeFolderControls() {
-    QGroupBox* box = MakeGroup(this, "分组框2", {425, 80, 255, 72}, "下载配置");
-    ClickLabel* label = MakeLabel(box, "透明标签2", {3, 29, 28, 24}, "目录");
+    QGroupBox* box = MakeGroup(this, "分组框2", {425, 80, 255, 72}, tr("下载配置"));
+    ClickLabel* label = MakeLabel(box, "透明标签2", {3, 29, 28, 24}, tr("目录"));
     folder = MakeEdit(box, "编辑框2", {34, 27, 117, 29}, kDefaultFolder);
     label->setBuddy(folder);
-    reset = MakeButton(box, "按钮2", {161, 25, 40, 32}, "重设");
-    open = MakeButton(box, "按钮3", {207, 25, 40, 32}, "打开");
+    reset = MakeButton(box, "按钮2", {161, 25, 40, 32}, tr("重设"));
+    open = MakeButton(box, "按钮3", {207, 25, 40, 32}, tr("打开"));
     ShowHandPointer(reset);
     ShowHandPointer(open);
 }
 
 void MainPage::MakeMenus() {
-    songMenu = MakeMenu(this, "菜单");
-    listenOnline = songMenu->addAction(QStringLiteral("在线试听"));
-    downloadSong = songMenu->addAction(QStringLiteral("立即下载"));
-    downloadAllSongs = songMenu->addAction(QStringLiteral("全部下载"));
-    mvMenu = MakeMenu(this, "MV菜单");
-    resolveMv = mvMenu->addAction(QStringLiteral("解析下载地址"));
-    downloadMvRows = QualityMenu(mvMenu, "下载MV到本地");
-    downloadAllMvs = QualityMenu(mvMenu, "全部下载");
-    qualityMenu = MakeMenu(this, "MV下载");
-    downloadMv = qualityMenu->addAction(QStringLiteral("下载MV到本地"));
-    previewMv = qualityMenu->addAction(QStringLiteral("在线预览"));
-    copyAddress = qualityMenu->addAction(QStringLiteral("复制下载地址"));
+    songMenu = MakeMenu(this, "菜单", tr("菜单"));
+    listenOnline = songMenu->addAction(tr("在线试听"));
+    downloadSong = songMenu->addAction(tr("立即下载"));
+    downloadAllSongs = songMenu->addAction(tr("全部下载"));
+    mvMenu = MakeMenu(this, "MV菜单", tr("MV菜单"));
+    resolveMv = mvMenu->addAction(tr("解析下载地址"));
+    downloadMvRows = QualityMenu(mvMenu, tr("下载MV到本地"));
+    downloadAllMvs = QualityMenu(mvMenu, tr("全部下载"));
+    qualityMenu = MakeMenu(this, "MV下载", tr("MV下载"));
+    downloadMv = qualityMenu->addAction(tr("下载MV到本地"));
+    previewMv = qualityMenu->addAction(tr("在线预览"));
+    copyAddress = qualityMenu->addAction(tr("复制下载地址"));
 }
 
 }  // namespace tunelark

@@ -1,5 +1,6 @@
 #include "app/Pictures.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -84,7 +85,8 @@ QPixmap DrawAboutCard(QSize size) {
     painter.setFont(line);
     painter.setPen(QColor(255, 255, 255, 210));
     const QRectF lineBox(0, card.height() * 0.82, card.width(), card.height() * 0.1);
-    painter.drawText(lineBox, Qt::AlignCenter, QString::fromUtf8("搜索 · 试听 · 下载"));
+    painter.drawText(lineBox, Qt::AlignCenter,
+                     QCoreApplication::translate("Tunelark", "搜索 · 试听 · 下载"));
     return pixmap;
 }
 

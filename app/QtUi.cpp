@@ -1,6 +1,7 @@
 #include "app/QtUi.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -31,14 +32,19 @@ void QtUi::ShowMessage(MessageIcon icon, const QString& title, const QString& te
 }
 
 FirstStartChoice QtUi::AskServicesNotSet() {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("尚未设置服务"),
-                    QStringLiteral("尚未设置音乐搜索和MV服务的地址，所以还不能搜索。\n"
-                                   "请在“设置”中填写服务地址，或者先用“演示模式”"
-                                   "（本机自带的演示服务）试一试。"));
+    QMessageBox box(QMessageBox::Information,
+                    QCoreApplication::translate("Tunelark", "尚未设置服务"),
+                    QCoreApplication::translate("Tunelark",
+                                                "尚未设置音乐搜索和MV服务的地址，所以还不能搜索。\n"
+                                                "请在“设置”中填写服务地址，或者先用“演示模式”"
+                                                "（本机自带的演示服务）试一试。"));
     box.setWindowModality(Qt::ApplicationModal);
-    QPushButton* settings = box.addButton(QStringLiteral("设置"), QMessageBox::AcceptRole);
-    QPushButton* demo = box.addButton(QStringLiteral("演示模式"), QMessageBox::ActionRole);
-    QPushButton* quit = box.addButton(QStringLiteral("退出"), QMessageBox::RejectRole);
+    QPushButton* settings =
+        box.addButton(QCoreApplication::translate("Tunelark", "设置"), QMessageBox::AcceptRole);
+    QPushButton* demo =
+        box.addButton(QCoreApplication::translate("Tunelark", "演示模式"), QMessageBox::ActionRole);
+    QPushButton* quit =
+        box.addButton(QCoreApplication::translate("Tunelark", "退出"), QMessageBox::RejectRole);
     box.setDefaultButton(settings);
     box.setEscapeButton(quit);
     box.exec();
@@ -52,7 +58,8 @@ bool QtUi::Confirm(const QString& title, const QString& text, const QString& act
     box.setWindowModality(Qt::ApplicationModal);
     // The buttons say what they do, in the window's language (the standard ones would not).
     QPushButton* yes = box.addButton(act, QMessageBox::AcceptRole);
-    QPushButton* no = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    QPushButton* no =
+        box.addButton(QCoreApplication::translate("Tunelark", "取消"), QMessageBox::RejectRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.exec();

@@ -1,5 +1,6 @@
 #include "app/RowTableModel.h"
 
+#include "app/Translation.h"
 #include "player/QtText.h"
 
 namespace tunelark {
@@ -36,7 +37,9 @@ int RowTableModel::columnCount(const QModelIndex& parent) const {
 QVariant RowTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (role == Qt::DisplayRole) {
-        return ToQString(store_.Cell(index.row(), index.column()));
+        const QString cell = ToQString(store_.Cell(index.row(), index.column()));
+        // The last column is the status the core writes, shown in the window's language.
+        return index.column() == titles_.size() - 1 ? ShownStatus(cell) : cell;
     }
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));

@@ -1,6 +1,7 @@
 #include "app/SettingsDialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -18,24 +19,27 @@ struct Label {
     const char* text;
 };
 constexpr Label kLabels[] = {
-    {"services.music", "音乐搜索服务"},
-    {"services.mv", "MV网站"},
-    {"services.update", "更新服务器"},
-    {"services.probe", "联网检测页面"},
-    {"folders.drive_root", "音乐文件夹根目录"},
-    {"downloads.max_active", "同时下载数"},
-    {"downloads.tags", "保存时写入歌手和歌名"},
-    {"downloads.resolve_interval", "批量下载的请求间隔（秒）"},
-    {"downloads.playlist", "批量下载后写播放列表"},
-    {"proxy.mode", "代理"},
-    {"proxy.address", "代理服务器"},
-    {"proxy.user", "代理用户名"},
-    {"proxy.password", "代理密码"},
+    {"services.music", QT_TRANSLATE_NOOP("tunelark::SettingsDialog", "音乐搜索服务")},
+    {"services.mv", QT_TRANSLATE_NOOP("tunelark::SettingsDialog", "MV网站")},
+    {"services.update", QT_TRANSLATE_NOOP("tunelark::SettingsDialog", "更新服务器")},
+    {"services.probe", QT_TRANSLATE_NOOP("tunelark::SettingsDialog", "联网检测页面")},
+    {"folders.drive_root", QT_TRANSLATE_NOOP("tunelark::SettingsDialog", "音乐文件夹根目录")},
+    {"downloads.max_active", QT_TRANSLATE_NOOP("tunelark::SettingsDialog", "同时下载数")},
+    {"downloads.tags", QT_TRANSLATE_NOOP("tunelark::SettingsDialog", "保存时写入歌手和歌名")},
+    {"downloads.resolve_interval",
+     QT_TRANSLATE_NOOP("tunelark::SettingsDialog", "批量下载的请求间隔（秒）")},
+    {"downloads.playlist", QT_TRANSLATE_NOOP("tunelark::SettingsDialog", "批量下载后写播放列表")},
+    {"proxy.mode", QT_TRANSLATE_NOOP("tunelark::SettingsDialog", "代理")},
+    {"proxy.address", QT_TRANSLATE_NOOP("tunelark::SettingsDialog", "代理服务器")},
+    {"proxy.user", QT_TRANSLATE_NOOP("tunelark::SettingsDialog", "代理用户名")},
+    {"proxy.password", QT_TRANSLATE_NOOP("tunelark::SettingsDialog", "代理密码")},
 };
 
 QString LabelOf(const SettingInfo& setting) {
     for (const Label& label : kLabels) {
-        if (std::string_view(label.key) == setting.fileKey) return QString::fromUtf8(label.text);
+        if (std::string_view(label.key) == setting.fileKey) {
+            return QCoreApplication::translate("tunelark::SettingsDialog", label.text);
+        }
     }
     return QString::fromUtf8(setting.fileKey);
 }
@@ -43,22 +47,27 @@ QString LabelOf(const SettingInfo& setting) {
 QString ReasonOf(SettingKind kind) {
     switch (kind) {
         case SettingKind::Address:
-            return QStringLiteral("须为 http:// 或 https:// 开头的地址");
+            return QCoreApplication::translate("tunelark::SettingsDialog",
+                                               "须为 http:// 或 https:// 开头的地址");
         case SettingKind::Folder:
-            return QStringLiteral("须为能创建的绝对路径（/… 或 ~/…）");
+            return QCoreApplication::translate("tunelark::SettingsDialog",
+                                               "须为能创建的绝对路径（/… 或 ~/…）");
         case SettingKind::Count:
-            return QStringLiteral("须为 1 到 %1 的整数").arg(kMaxActiveLimit);
+            return QCoreApplication::translate("tunelark::SettingsDialog", "须为 1 到 %1 的整数")
+                .arg(kMaxActiveLimit);
         case SettingKind::Seconds:
-            return QStringLiteral("须为 0 到 60 的秒数（如 0.5）");
+            return QCoreApplication::translate("tunelark::SettingsDialog",
+                                               "须为 0 到 60 的秒数（如 0.5）");
         case SettingKind::ProxyAddress:
-            return QStringLiteral("主机不能为空或含空格，端口须为 1 到 65535");
+            return QCoreApplication::translate("tunelark::SettingsDialog",
+                                               "主机不能为空或含空格，端口须为 1 到 65535");
         case SettingKind::Switch:
         case SettingKind::ProxyMode:
         case SettingKind::Name:
         case SettingKind::Secret:
             break;
     }
-    return QStringLiteral("不能含控制字符");
+    return QCoreApplication::translate("tunelark::SettingsDialog", "不能含控制字符");
 }
 
 // The kinds whose empty value means "not set": the key is taken out of the file.
@@ -73,8 +82,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     : QDialog(parent),
       form_(new QWidget),
       status_(new QLabel(this)),
-      save_(new QPushButton(QStringLiteral("保存"))) {
-    setWindowTitle(QStringLiteral("设置"));
+      save_(new QPushButton(tr("保存"))) {
+    setWindowTitle(tr("设置"));
     auto* grid = new QGridLayout(form_);
     grid->setContentsMargins(0, 0, 0, 0);
     const ServiceSettings settings = Settings();
@@ -93,7 +102,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);
     auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(QStringLiteral("取消"));
+    auto* cancel = new QPushButton(tr("取消"));
     save_->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(save_);
@@ -141,7 +150,7 @@ void SettingsDialog::AddRow(const SettingInfo& setting, const ServiceSettings& s
     note->setObjectName(QString::fromUtf8(setting.fileKey) + QStringLiteral(".note"));
     if (fixed) {
         field->setEnabled(false);
-        note->setText(QStringLiteral("由环境变量 %1 设定").arg(setting.environment));
+        note->setText(tr("由环境变量 %1 设定").arg(setting.environment));
     }
     grid->addWidget(label, line, 0);
     grid->addWidget(field, line, 1);
@@ -170,10 +179,9 @@ QWidget* SettingsDialog::MakeField(const SettingInfo& setting, const QString& va
         }
         case SettingKind::ProxyMode: {
             auto* modes = new QComboBox;
-            modes->addItem(QStringLiteral("不使用代理"), QStringLiteral("none"));
-            modes->addItem(QStringLiteral("系统代理（http_proxy 等环境变量）"),
-                           QStringLiteral("system"));
-            modes->addItem(QStringLiteral("手动设置"), QStringLiteral("manual"));
+            modes->addItem(tr("不使用代理"), QStringLiteral("none"));
+            modes->addItem(tr("系统代理（http_proxy 等环境变量）"), QStringLiteral("system"));
+            modes->addItem(tr("手动设置"), QStringLiteral("manual"));
             modes->setCurrentIndex(modes->findData(value));
             connect(modes, &QComboBox::currentIndexChanged, this, &SettingsDialog::Check);
             field = modes;
@@ -201,13 +209,13 @@ QWidget* SettingsDialog::MakeProxyAddress(const QString& value) {
     proxyScheme_->addItems(
         {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("socks5h")});
     proxyScheme_->setObjectName(QStringLiteral("proxy.scheme"));
-    proxyScheme_->setAccessibleName(QStringLiteral("代理协议"));
+    proxyScheme_->setAccessibleName(tr("代理协议"));
     proxyHost_ = new QLineEdit;
     proxyHost_->setObjectName(QStringLiteral("proxy.host"));
-    proxyHost_->setAccessibleName(QStringLiteral("代理主机"));
+    proxyHost_->setAccessibleName(tr("代理主机"));
     proxyPort_ = new QLineEdit;
     proxyPort_->setObjectName(QStringLiteral("proxy.port"));
-    proxyPort_->setAccessibleName(QStringLiteral("代理端口"));
+    proxyPort_->setAccessibleName(tr("代理端口"));
     proxyPort_->setMaximumWidth(70);
     // "scheme://host:port", as the settings hold it.
     const qsizetype schemeEnd = value.indexOf(QStringLiteral("://"));
@@ -219,7 +227,7 @@ QWidget* SettingsDialog::MakeProxyAddress(const QString& value) {
     }
     line->addWidget(proxyScheme_);
     line->addWidget(proxyHost_, 1);
-    line->addWidget(new QLabel(QStringLiteral("端口")));
+    line->addWidget(new QLabel(tr("端口")));
     line->addWidget(proxyPort_);
     connect(proxyScheme_, &QComboBox::currentIndexChanged, this, &SettingsDialog::Check);
     connect(proxyHost_, &QLineEdit::textChanged, this, &SettingsDialog::Check);
@@ -267,7 +275,7 @@ void SettingsDialog::Check() {
             !CheckChange({row.setting->fileKey, value.toStdString()}).empty()) {
             reason = ReasonOf(kind);
         } else if (kind == SettingKind::ProxyAddress && manual && value.isEmpty()) {
-            reason = QStringLiteral("手动代理须填写主机和端口");
+            reason = tr("手动代理须填写主机和端口");
         }
         row.note->setText(reason);
         row.note->setStyleSheet(reason.isEmpty() ? QString() : QStringLiteral("color: #c00000"));

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include <QCoreApplication>
 #include <filesystem>
 
 #include "app/AccessibleNames.h"
@@ -37,8 +38,8 @@ void Startup::HostPlayers() {
     (void)state_.mvPlayer.settings().volume(kPlayerVolume);
     (void)state_.songPlayer.Create(window_.Main().songPlayer, 2, 8, 245, 104);
     (void)state_.songPlayer.settings().volume(kPlayerVolume);
-    NamePlayer(*window_.Mv().mvPlayer, QStringLiteral("MV播放器"));
-    NamePlayer(*window_.Main().songPlayer, QStringLiteral("歌曲播放器"));
+    NamePlayer(*window_.Mv().mvPlayer, QCoreApplication::translate("Tunelark", "MV播放器"));
+    NamePlayer(*window_.Main().songPlayer, QCoreApplication::translate("Tunelark", "歌曲播放器"));
 }
 
 bool Startup::CheckConnection() {
@@ -49,8 +50,9 @@ bool Startup::CheckConnection() {
         // machine is not offline, the services are not set yet.
         if (!settings_.firstStart || AnyServiceSet(Settings())) {
             ui_.ShowMessage(
-                MessageIcon::Error, QStringLiteral("信息："),
-                QStringLiteral("软件当前未与互联网连接，请查看电脑能否上网，再重新打开软件！"));
+                MessageIcon::Error, QCoreApplication::translate("Tunelark", "信息："),
+                QCoreApplication::translate(
+                    "Tunelark", "软件当前未与互联网连接，请查看电脑能否上网，再重新打开软件！"));
             return false;
         }
         if (!AskForServices()) return false;
@@ -71,9 +73,10 @@ bool Startup::AskForServices() {
             if (problem.empty()) {
                 ShowDemoInTitle();
             } else {
-                ui_.ShowMessage(
-                    MessageIcon::Error, QStringLiteral("演示模式"),
-                    QStringLiteral("演示服务无法启动：") + QString::fromStdString(problem));
+                ui_.ShowMessage(MessageIcon::Error,
+                                QCoreApplication::translate("Tunelark", "演示模式"),
+                                QCoreApplication::translate("Tunelark", "演示服务无法启动：") +
+                                    QString::fromStdString(problem));
             }
             return true;
         }
@@ -84,7 +87,7 @@ bool Startup::AskForServices() {
 }
 
 void Startup::ShowDemoInTitle() {
-    const QString mark = QStringLiteral(" - 演示模式");
+    const QString mark = QCoreApplication::translate("Tunelark", " - 演示模式");
     if (!window_.windowTitle().endsWith(mark)) window_.setWindowTitle(window_.windowTitle() + mark);
 }
 

@@ -23,16 +23,15 @@ void UpdateFlow::Start() {
 void UpdateFlow::Present(const UpdateOutcome& outcome) {
     switch (outcome.kind) {
         case UpdateOutcome::Kind::Unreachable:
-            ui_.ShowMessage(
-                MessageIcon::Error, QStringLiteral("错误提示"),
-                QStringLiteral("服务器连接失败，请检查电脑是否设置ip代理或翻墙等相关操作，"
+            ui_.ShowMessage(MessageIcon::Error, tr("错误提示"),
+                            tr("服务器连接失败，请检查电脑是否设置ip代理或翻墙等相关操作，"
                                "如果开启请关闭后重试，如若网络正常请重启路由器或断开网络"
                                "重新连接后 尝试！"));
             endProgram_();
             break;
         case UpdateOutcome::Kind::Newer: {
-            ui_.ShowMessage(MessageIcon::None, QStringLiteral("更新提示"),
-                            QStringLiteral("检测到新版本，请点击确定下载最新版本！"));
+            ui_.ShowMessage(MessageIcon::None, tr("更新提示"),
+                            tr("检测到新版本，请点击确定下载最新版本！"));
             const QString address = ToQString(outcome.address);
             if (IsWebAddress(address)) ui_.OpenUrl(QUrl(address, QUrl::StrictMode));
             break;

@@ -140,7 +140,7 @@ void WindowCommands::ChooseFolder() {
     const QString current = main_.folder->text();
     const QString start = current.isEmpty() ? QString() : HostFolder(current);
     // A cancel keeps the folder that was there.
-    if (const auto chosen = ui_.ChooseFolder(QStringLiteral("下载目录"), start)) {
+    if (const auto chosen = ui_.ChooseFolder(tr("下载目录"), start)) {
         main_.folder->setText(*chosen);
     }
 }
@@ -150,9 +150,8 @@ void WindowCommands::OpenPage(const char* address) {
 }
 
 void WindowCommands::Thank() {
-    ui_.ShowMessage(
-        MessageIcon::Information, QStringLiteral("感谢支持"),
-        QStringLiteral("如果觉得软件好用，麻烦帮我分享给好友吧，Tunelark（包括付费音乐）"
+    ui_.ShowMessage(MessageIcon::Information, tr("感谢支持"),
+                    tr("如果觉得软件好用，麻烦帮我分享给好友吧，Tunelark（包括付费音乐）"
                        "免费下载吆！"));
 }
 
@@ -163,8 +162,7 @@ CommandInputs WindowCommands::Inputs() const {
 bool WindowCommands::HasFolder() {
     // Only a completely empty text counts: a folder of spaces is the user's choice.
     if (!main_.folder->text().isEmpty()) return true;
-    ui_.ShowMessage(MessageIcon::Error, QStringLiteral("错误提示"),
-                    QStringLiteral("请先设置下载目录！"));
+    ui_.ShowMessage(MessageIcon::Error, tr("错误提示"), tr("请先设置下载目录！"));
     return false;
 }
 

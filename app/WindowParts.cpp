@@ -1,5 +1,6 @@
 #include "app/WindowParts.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 
 #include "catalog/CatalogCommandSet.h"
@@ -44,8 +45,10 @@ WindowParts::WindowParts(Ui& ui)
     QObject::connect(window_.Downloads().model, &DownloadListModel::listProblem, &window_,
                      [&ui](const QString& problem) {
                          std::fprintf(stderr, "tunelark: %s\n", problem.toUtf8().constData());
-                         ui.ShowMessage(MessageIcon::Information, QStringLiteral("下载管理"),
-                                        QStringLiteral("下载列表：") + problem);
+                         ui.ShowMessage(
+                             MessageIcon::Information,
+                             QCoreApplication::translate("Tunelark", "下载管理"),
+                             QCoreApplication::translate("Tunelark", "下载列表：") + problem);
                      });
 }
 

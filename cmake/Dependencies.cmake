@@ -10,6 +10,6 @@ pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 pkg_check_modules(MPV IMPORTED_TARGET mpv)
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
-find_package(Qt6 COMPONENTS Widgets DBus Test)
+find_package(Qt6 COMPONENTS Widgets DBus Test LinguistTools)
 # cpp-httplib: Debian ships it as a compiled library; its pkg-config flags must match the build.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

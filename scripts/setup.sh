@@ -9,6 +9,8 @@ packages=(
     qt6-base-dev libmpv-dev libcurl4-openssl-dev libicu-dev libpcre2-dev
     libcpp-httplib-dev libgtest-dev
     libtag1-dev libsqlite3-dev
+    # the window's English: lupdate/lrelease and their CMake functions
+    qt6-l10n-tools qt6-tools-dev
     # what a saved file is: FFmpeg's own libraries and the loudness meter; ccache shares objects
     # between the Release, sanitizer and fuzzer builds
     libavformat-dev libavcodec-dev libavutil-dev libebur128-dev ccache
