@@ -49,9 +49,9 @@ std::string WritePlaylist(const std::filesystem::path& file,
                           const std::vector<DownloadEntry>& entries) {
     // Readable by all, as the songs beside it are: a music server may run as another user.
     using std::filesystem::perms;
-    return WriteFileAtomically(file, ExtendedM3u(entries, file.parent_path()),
-                               perms::owner_read | perms::owner_write | perms::group_read |
-                                   perms::others_read);
+    return WriteFileAtomically(
+        file, ExtendedM3u(entries, file.parent_path()),
+        perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
 }
 
 }  // namespace tunelark

@@ -1,6 +1,6 @@
-#include "cli/ItemRanges.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/ItemRanges.h"
 
 namespace tunelark::cli {
 namespace {
@@ -20,12 +20,8 @@ TEST(ItemRangesTest, PicksNumbersRangesAndAllInTheListsOrderEachOnce) {
         size_t found;
         std::vector<size_t> picked;
     } cases[] = {
-        {"3", 40, {2}},
-        {"1-5,8", 40, {0, 1, 2, 3, 4, 7}},
-        {"8,1-3,2", 40, {0, 1, 2, 7}},
-        {"4-4", 4, {3}},
-        {"all", 4, {0, 1, 2, 3}},
-        {"all", 0, {}},
+        {"3", 40, {2}},  {"1-5,8", 40, {0, 1, 2, 3, 4, 7}}, {"8,1-3,2", 40, {0, 1, 2, 7}},
+        {"4-4", 4, {3}}, {"all", 4, {0, 1, 2, 3}},          {"all", 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.items);
