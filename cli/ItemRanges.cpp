@@ -61,9 +61,9 @@ std::variant<std::vector<size_t>, std::string> PickItems(const ItemRanges& items
         for (int32_t number = range.first; number <= range.last; ++number)
             picked.push_back(static_cast<size_t>(number) - 1);
     }
-    std::ranges::sort(picked);
-    const auto repeated = std::ranges::unique(picked);
-    picked.erase(repeated.begin(), repeated.end());
+    // Not the ranges forms: clang with this standard library cannot build ranges::unique.
+    std::sort(picked.begin(), picked.end());
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
     return picked;
 }
 

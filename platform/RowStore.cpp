@@ -86,9 +86,9 @@ void RowStore::SetSelectedRows(std::vector<int32_t> rows) {
     std::lock_guard lock(mutex_);
     const auto count = static_cast<int32_t>(rows_.size());
     std::erase_if(rows, [count](int32_t row) { return row < 0 || row >= count; });
-    std::ranges::sort(rows);
-    const auto repeated = std::ranges::unique(rows);
-    rows.erase(repeated.begin(), repeated.end());
+    // Not the ranges forms: clang with this standard library cannot build ranges::unique.
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     selected_ = std::move(rows);
 }
 
