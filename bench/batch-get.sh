@@ -24,11 +24,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The stand-in on a free port, with pages of forty; the shaper in front of it.
-port=$(bench_free_port)
-"$standin" --port "$port" --media-dir "$root/build/standin-media" > "$work/standin.log" 2>&1 &
-standin_pid=$!
-for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/probe" >/dev/null && break; sleep 0.05; done
+# The stand-in on a port of its choosing, with pages of forty; it says where it listens once it
+# does, and the shaper goes in front of it.
+coproc STANDIN { exec "$standin" --port 0 --media-dir "$root/build/standin-media" 2>"$work/standin.log"; }
+standin_pid=$STANDIN_PID
+read -r listening <&"${STANDIN[0]}" || { cat "$work/standin.log" >&2; exit 1; }
+port=${listening##*:}
 curl -sf "http://127.0.0.1:$port/control/music-rows?value=$files" >/dev/null
 rtt=30 cap=40000000
 bench_start_shaper "$rtt" "$cap"

@@ -68,6 +68,17 @@ protected:
         SearchSession session(results_);
         ASSERT_GT(RunSearch(mode, Gbk("凉凉"), session.Begin(), Config()), 0);
     }
+    // A batch of `mode` for 凉凉 into the test's folder.
+    BatchRequest Request(SearchMode mode, Text quality, bool playlist) const {
+        return {.mode = mode,
+                .keyword = Gbk("凉凉"),
+                .folder = Utf8ToGbk(folder_.string()),
+                .quality = std::move(quality),
+                .resolveInterval = {},
+                .resolvesAtOnce = 2,
+                .playlist = playlist,
+                .services = Config()};
+    }
     // The list's entry of a file saved into the folder by name (as the catalogue names it).
     std::optional<DownloadEntry> Listed(const std::string& name) const {
         return list_->FindByTarget(Utf8ToGbk(folder_.string() + "\\" + name));
@@ -257,6 +268,17 @@ struct BatchLog {
     }
 };
 
+// Runs a batch of `rows` to its end, with no pause between its requests; what it told.
+std::vector<std::string> RunBatch(DownloadQueue& queue, BatchRequest request,
+                                  std::vector<BatchRow> rows) {
+    request.resolveInterval = std::chrono::milliseconds(0);
+    BatchLog log;
+    const auto batch = ResultBatch::Make(queue, std::move(request), std::move(rows), log.Events());
+    batch->Run({});
+    queue.WaitUntilIdle();
+    return log.lines;
+}
+
 TEST_F(StandInEndToEnd, ABatchSkipsWhatIsHereRefetchesWhatIsGoneAndListsItInOrder) {
     Search(SearchMode::Music);
     ASSERT_EQ(results_.RowCount(), 4);
@@ -264,19 +286,7 @@ TEST_F(StandInEndToEnd, ABatchSkipsWhatIsHereRefetchesWhatIsGoneAndListsItInOrde
         std::vector<BatchRow> rows;
         for (const TakenRow& row : TakeAllRows(results_, SongColumn::kCount))
             rows.push_back({row.cells, {}});
-        BatchLog log;
-        const auto batch = ResultBatch::Make(queue_,
-                                             {.keyword = Gbk("凉凉"),
-                                              .folder = Utf8ToGbk(folder_.string()),
-                                              .quality = {},
-                                              .resolveInterval = std::chrono::milliseconds(0),
-                                              .resolvesAtOnce = 3,
-                                              .playlist = true,
-                                              .services = Config()},
-                                             std::move(rows), log.Events());
-        batch->Run({});
-        queue_.WaitUntilIdle();
-        return log.lines;
+        return RunBatch(queue_, Request(SearchMode::Music, {}, true), std::move(rows));
     };
     const auto mediaRequests = [&] {
         httplib::Client client(standIn_->Base());
@@ -345,21 +355,9 @@ TEST_F(StandInEndToEnd, ABatchOfMvsTakesTheNearestQualityBelowTheOneAskedFor) {
     std::vector<BatchRow> rows = {{TakeRow(results_, full, SongColumn::kCount).cells, {}},
                                   {TakeRow(results_, liveOnly, SongColumn::kCount).cells, {}},
                                   {TakeRow(results_, full, SongColumn::kCount).cells, {}}};
-    BatchLog log;
-    const auto batch = ResultBatch::Make(queue_,
-                                         {.mode = SearchMode::Mv,
-                                          .keyword = Gbk("凉凉"),
-                                          .folder = Utf8ToGbk(folder_.string()),
-                                          .quality = "540p",
-                                          .resolveInterval = std::chrono::milliseconds(0),
-                                          .resolvesAtOnce = 2,
-                                          .playlist = false,
-                                          .services = Config()},
-                                         std::move(rows), log.Events());
-    batch->Run({});
-    queue_.WaitUntilIdle();
     // The same MV twice is fetched once; one without 540p or less takes its lowest.
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"0 listed", "1 listed", "2 skipped"}));
+    EXPECT_EQ(RunBatch(queue_, Request(SearchMode::Mv, "540p", false), std::move(rows)),
+              (std::vector<std::string>{"0 listed", "1 listed", "2 skipped"}));
     for (const auto& [name, height] :
          {std::pair{"540p《凉凉》.MP4", 540}, {"720p《凉凉》.MP4", 720}}) {
         const auto listed = Listed(name);
@@ -377,19 +375,7 @@ TEST_F(StandInEndToEnd, ABatchRowWithoutAnAddressIsListedAsFailedWithItsReason) 
     const Text unknown = standIn_->Base() + "/tool/song/?kwid=1";
     std::vector<BatchRow> rows = {{MakeFoundRow(1, "Nobody", "Nothing", unknown), {}},
                                   {TakeRow(results_, 0, SongColumn::kCount).cells, {}}};
-    BatchLog log;
-    const auto batch = ResultBatch::Make(queue_,
-                                         {.keyword = Gbk("凉凉"),
-                                          .folder = Utf8ToGbk(folder_.string()),
-                                          .quality = {},
-                                          .resolveInterval = std::chrono::milliseconds(0),
-                                          .resolvesAtOnce = 2,
-                                          .playlist = false,
-                                          .services = Config()},
-                                         std::move(rows), log.Events());
-    batch->Run({});
-    queue_.WaitUntilIdle();
-    EXPECT_EQ(log.lines,
+    EXPECT_EQ(RunBatch(queue_, Request(SearchMode::Music, {}, false), std::move(rows)),
               (std::vector<std::string>{"0 failed no address found for this song", "1 listed"}));
     const std::vector<DownloadEntry> listed = list_->FindByPageLink(unknown);
     ASSERT_EQ(listed.size(), 1u);
