@@ -17,6 +17,8 @@ const char* VerdictName(tunelark::MediaVerdict verdict) {
             return "damaged";
         case tunelark::MediaVerdict::Stopped:
             return "stopped";
+        case tunelark::MediaVerdict::Unchecked:
+            return "unchecked";
     }
     return "?";
 }

@@ -64,13 +64,14 @@ StepFailure ScreenMediaReply(DownloadKind kind, std::string_view contentType,
 
 CommitStep CheckSavedFile(const DownloadEntry& entry, const std::filesystem::path& temporaryFile,
                           std::stop_token stop, bool tag, CheckedFile& found, SavedFile& said) {
-    said.check = CheckMedia(temporaryFile, RoleOf(entry.kind), stop);
+    said.check = CheckMediaFile(temporaryFile, RoleOf(entry.kind), stop);
     const MediaCheck& check = said.check;
     switch (check.verdict) {
         case MediaVerdict::Stopped:
             return {DownloadFailure::Cancelled(), {}};
         case MediaVerdict::NotMedia:
         case MediaVerdict::Damaged:
+        case MediaVerdict::Unchecked:
             return {DownloadFailure::Failed(check.message), {}};
         case MediaVerdict::Clean:
             break;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "download/BeforeCommit.h"
-#include "media/MediaCheck.h"
+#include "media/LoadedCheck.h"
 #include "tags/MediaTags.h"
 #include "transfers/DownloadQueue.h"
 

@@ -11,22 +11,23 @@ std::span<const Command> AllCommands() {
          "fetch URL into the file PATH (into a file the server names when PATH is a folder or "
          "ends with \"/\"), N parts at once (default 4); continues what an interrupted run "
          "into PATH kept, unless --no-continue",
-         &RunDownload},
+         &RunDownload, true},
         {"download", "--input FILE [--max-active N] [--threads N]",
          "fetch every URL of FILE (one URL and an optional PATH a line, # comments), N at once "
          "(default: the [downloads] max_active setting)",
-         &RunDownload},
-        {"list", "", "the download list: state, bytes done/total and file, tab-separated",
-         &RunList},
+         &RunDownload, true},
+        {"list", "", "the download list: state, bytes done/total and file, tab-separated", &RunList,
+         false},
         {"resume", "[--max-active N]",
-         "continue every unfinished download of the list that no running program has", &RunResume},
+         "continue every unfinished download of the list that no running program has", &RunResume,
+         true},
         {"search", "[--mv] KEYWORD",
          "search the music (or MV) catalogue; one result per line, columns tab-separated;\n"
          "      exit status 1 when there are no hits, 2 when the service cannot be reached",
-         &RunCatalogSearch},
-        {"resolve-song", "LINK", "the media address of a song's page link", &RunResolveSong},
+         &RunCatalogSearch, false},
+        {"resolve-song", "LINK", "the media address of a song's page link", &RunResolveSong, false},
         {"resolve-mv", "LINK", "the video addresses of an MV's page link, one LABEL<TAB>URL a line",
-         &RunResolveMv},
+         &RunResolveMv, false},
         {"get",
          "[--mv] KEYWORD ITEMS [--quality LABEL] [--dir DIR] [--no-tags] [--no-continue]\n"
          "      [--no-playlist]",
@@ -39,11 +40,11 @@ std::span<const Command> AllCommands() {
          "      resolving a fresh address when the old one expired, unless --no-continue; exit "
          "status 2 when the service\n"
          "      cannot be reached or ITEMS names no result",
-         &RunGet},
+         &RunGet, true},
         {"config", "[set KEY VALUE]",
          "each setting, its value and where it came from (file:line, variable or built-in);\n"
          "      set checks VALUE and saves it in the settings file, as the window's settings do",
-         &RunConfig},
+         &RunConfig, false},
     };
     return commands;
 }

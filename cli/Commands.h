@@ -17,6 +17,7 @@ struct Command {
     std::string_view usage;  // the arguments, as the help shows them
     std::string_view summary;
     int (*run)(const std::vector<std::string>& arguments);
+    bool savesFiles;  // checks what it saves: the check's libraries are loaded at its start
 };
 
 [[nodiscard]] std::span<const Command> AllCommands();

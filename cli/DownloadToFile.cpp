@@ -8,7 +8,7 @@
 #include "cli/ProgressBar.h"
 #include "download/KeptDownload.h"
 #include "download/MultiPartDownloader.h"
-#include "media/MediaCheck.h"
+#include "media/LoadedCheck.h"
 #include "platform/HostPath.h"
 #include "text/CodePage.h"
 
@@ -86,7 +86,7 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
     // A plain address is saved as it came, whatever it is; what it is gets said when FFmpeg
     // knows it. A song's or MV's own check says more (get).
     if (entry.kind == DownloadKind::Address) {
-        if (const auto format = ProbeMedia(saved)) {
+        if (const auto format = ProbeMediaFile(saved)) {
             std::fprintf(stderr, "format: %s\n", FormatSummary(*format).c_str());
         }
     }

@@ -2,11 +2,12 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/Commands.h"
-#include "media/MediaCheck.h"
+#include "media/LoadedCheck.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ int main(int argc, char** argv) {
         if (command.name != words[0]) continue;
         CurlGlobal curl;
         // The check of a saved file says in words what is wrong with it.
-        tunelark::QuietMediaLibraries();
+        tunelark::QuietMediaCheck();
+        std::optional<tunelark::MediaCheckPreload> preload;
+        if (command.savesFiles) preload.emplace();
         return command.run(std::vector<std::string>(words.begin() + 1, words.end()));
     }
     std::fprintf(stderr, "tunelark-cli: unknown command \"%s\"\n\n", words[0].c_str());

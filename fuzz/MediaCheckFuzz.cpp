@@ -43,6 +43,9 @@ void CheckVerdict(const MediaCheck& check, MediaRole role) {
         case MediaVerdict::Stopped:
             Require(false, "nothing stopped the check");
             break;
+        case MediaVerdict::Unchecked:
+            Require(false, "the check runs in this process");
+            break;
     }
     if (check.loudness) {
         Require(check.loudness->truePeak >= 0, "a true peak is not negative");

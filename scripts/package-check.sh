@@ -46,6 +46,29 @@ version=$("$root/usr/bin/tunelark-cli" --version)
 [[ $version =~ ^tunelark-cli\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "tunelark-cli --version said: $version"
 echo "package: $version; $("$root/usr/bin/tunelark" --version)"
 
+# The check of saved files is a module the programs load from beside them: a plain download by
+# the packaged tunelark-cli says what it saved, from the packaged module (the one in the build
+# tree would answer as well, so the loader's own account of the file it opened decides).
+echo "package: the packaged media check"
+mkdir -p "$scratch/www"
+ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=1" -c:a libmp3lame -b:a 64k \
+    "$scratch/www/tone.mp3"
+(cd "$scratch/www" && exec python3 -m http.server --bind 127.0.0.1 0 >"$scratch/http.log" 2>&1) &
+children+=($!)
+http_port=""
+for _ in $(seq 1 100); do
+    http_port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$scratch/http.log" | head -n 1)
+    [[ -n $http_port ]] && break
+    sleep 0.1
+done
+[[ -n $http_port ]] || { cat "$scratch/http.log" >&2; fail "the file server did not start"; }
+LD_DEBUG=files XDG_CONFIG_HOME="$scratch/cli-config" XDG_STATE_HOME="$scratch/cli-state" \
+    "$root/usr/bin/tunelark-cli" download "http://127.0.0.1:$http_port/tone.mp3" \
+    "$scratch/tone.mp3" >"$scratch/cli.log" 2>&1 || { cat "$scratch/cli.log" >&2; fail "the packaged download failed"; }
+grep -q '^format: MP3' "$scratch/cli.log" || { cat "$scratch/cli.log" >&2; fail "the packaged download did not say what it saved"; }
+grep -q "file=$root/usr/\(bin/\.\./\)\?lib/.*libtunelark-media.so" "$scratch/cli.log" ||
+    { grep libtunelark "$scratch/cli.log" >&2; fail "the media check did not come from the package"; }
+
 echo "package: the desktop entry's demonstration under Xvfb"
 mkdir -p "$scratch/home" "$scratch/drive"
 # -noreset: the server is not reset between clients, so openbox never connects during a reset.
