@@ -49,8 +49,9 @@ DownloadQueue::DownloadQueue(DownloadStore& store, int32_t maxActive, DownloadHo
       hooks_(std::move(hooks)),
       events_(std::move(events)),
       settings_(settings),
-      self_(ThisProcess()) {
-    for (int32_t i = 0; i < std::max(1, maxActive); ++i) {
+      self_(ThisProcess()),
+      maxFetching_(std::max(1, maxActive)) {
+    for (int32_t i = 0; i < 2 * maxFetching_; ++i) {
         slots_.emplace_back([this](std::stop_token stop) { Slot(stop); });
     }
 }
@@ -167,11 +168,16 @@ int32_t DownloadQueue::ContinueOrphans() {
 void DownloadQueue::Slot(std::stop_token stop) {
     while (true) {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait(lock, stop, [this] { return !stopping_ && !line_.empty(); })) return;
+        const auto canStart = [this] {
+            return !stopping_ && !line_.empty() && fetching_ < maxFetching_;
+        };
+        if (!changed_.wait(lock, stop, canStart)) return;
         const int64_t id = *line_.begin();
         line_.erase(line_.begin());
         Item& item = items_.at(id);
         item.running = true;
+        item.fetching = true;
+        ++fetching_;
         item.after = After::Nothing;
         item.stop = std::stop_source();
         item.entry.state = DownloadState::Running;
@@ -226,9 +232,21 @@ void DownloadQueue::EndRun(int64_t id, const RunResult& result) {
         for (const EntryEnded& ended : enders) ended(entry);
     }
     std::unique_lock lock(mutex_);
+    EndFetchLocked(items_.at(id));
     items_.erase(id);
     --running_;
     Changed(lock);
+}
+
+void DownloadQueue::EndFetch(int64_t id) {
+    std::lock_guard lock(mutex_);
+    if (const auto found = items_.find(id); found != items_.end()) EndFetchLocked(found->second);
+}
+
+void DownloadQueue::EndFetchLocked(Item& item) {
+    if (!std::exchange(item.fetching, false)) return;
+    --fetching_;
+    changed_.notify_all();
 }
 
 bool DownloadQueue::StopRun(int64_t id, After after) {

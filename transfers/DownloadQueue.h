@@ -91,8 +91,11 @@ struct LiveFigures {
 // what the list holds: the name the file took and what its check measured.
 using EntryEnded = std::function<void(const DownloadEntry&)>;
 
-// Runs the list's downloads, at most maxActive at once (one thread per slot); the others wait
-// as queued and start in the order they were added. Each download is written to the store as
+// Runs the list's downloads, at most maxActive fetching at once; the others wait as queued and
+// start in the order they were added. A download whose bytes are all in is checked and saved
+// on its slot while the next one already fetches: twice maxActive slots, of which at most
+// maxActive fetch, so that the check (tens of milliseconds of CPU for a song) never leaves a
+// connection idle. Each download is written to the store as
 // it changes state, and its progress at most about once a second. Destroying the queue (the
 // program closing) stops what runs and leaves it running or queued in the list, with its
 // temporary file, so that the next start continues it.
@@ -147,6 +150,7 @@ private:
         std::vector<ProgressCallback> observers;
         std::vector<EntryEnded> enders;
         bool running = false;
+        bool fetching = false;      // running, and not yet at the step before the commit
         bool freshAddress = false;  // resolve before the next start
         After after = After::Nothing;
         std::stop_source stop;
@@ -169,6 +173,9 @@ private:
                   const std::vector<ProgressCallback>& observers, std::stop_token stop);
     [[nodiscard]] Text AddressFor(int64_t id, const DownloadEntry& entry, bool fresh);
     void EndRun(int64_t id, const RunResult& result);
+    // The entry's bytes are all in (or its run ended): another may start fetching.
+    void EndFetch(int64_t id);
+    void EndFetchLocked(Item& item);
     // Puts the entry in line, written to the list as queued and ours unless `listed` already.
     void Enqueue(int64_t id, DownloadEntry entry, ProgressCallback observer,
                  bool freshAddress = false, bool listed = false, EntryEnded ended = {});
@@ -198,6 +205,8 @@ private:
     std::map<int64_t, Item> items_;
     std::set<int64_t> line_;  // queued ids: started lowest first
     int32_t running_ = 0;
+    int32_t fetching_ = 0;
+    const int32_t maxFetching_;
     bool stopping_ = false;
     uint64_t revision_ = 1;
     Clock::time_point lastActivity_{};

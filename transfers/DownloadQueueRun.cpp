@@ -135,6 +135,7 @@ JobOptions DownloadQueue::OptionsFor(const DownloadEntry& entry) const {
 BeforeCommit DownloadQueue::CommitStepFor(int64_t id, const DownloadEntry& entry) {
     if (!hooks_.beforeCommit) return {};
     return [this, id, entry](const std::filesystem::path& file, std::stop_token stop) {
+        EndFetch(id);
         CheckedFile found;
         CommitStep step = hooks_.beforeCommit(entry, file, std::move(stop), found);
         if (step.failure) return step;

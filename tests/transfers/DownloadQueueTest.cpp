@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "tests/download/DownloadTestSupport.h"
@@ -160,6 +162,48 @@ TEST_F(DownloadQueueTest, ResultsNamedAlikeKeepTheirOwnFiles) {
     // A finished download whose file has gone gives its name up.
     std::filesystem::remove(first);
     EXPECT_EQ(save("p5", first), first);
+}
+
+// A download whose bytes are all in is checked while the next one fetches, and the limit counts
+// only the ones fetching: the first's check waits until the second has begun, which with one
+// download at a time from start to end would never happen.
+TEST_F(DownloadQueueTest, TheCheckBeforeTheCommitLeavesTheConnectionToTheNext) {
+    const TestServer server(body);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<std::string> begun;
+    bool secondBegunDuringFirstCheck = false;
+    DownloadHooks hooks;
+    hooks.beforeCommit = [&](const DownloadEntry& entry, const std::filesystem::path&,
+                             std::stop_token, CheckedFile&) {
+        if (std::filesystem::path(entry.target).filename() == "a.bin") {
+            std::unique_lock held(lock);
+            secondBegunDuringFirstCheck =
+                changed.wait_for(held, 60s, [&] { return begun.count("b.bin") > 0; });
+        }
+        return CommitStep{};
+    };
+    DownloadEvents events;
+    events.began = [&](int64_t, const std::filesystem::path& file, const JobBeginning&) {
+        {
+            std::lock_guard held(lock);
+            begun.insert(file.filename().string());
+        }
+        changed.notify_all();
+    };
+    DownloadQueue queue(*store, 1, hooks, events, QuickSettings());
+    for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
+        DownloadEntry entry = FileEntry(server, folder.Path() / name);
+        entry.kind = DownloadKind::Song;
+        entry.pageLink = name;
+        ASSERT_GT(Listed(queue.Add(entry)), 0);
+    }
+    queue.WaitUntilIdle();
+    EXPECT_TRUE(secondBegunDuringFirstCheck);
+    EXPECT_LE(server.PeakBodyReplies(), 1);
+    for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
+        EXPECT_TRUE(ReadFile(folder.Path() / name) == body) << name;
+    }
 }
 
 // A file given another name before it is committed (its real extension) keeps clear of the file
