@@ -80,7 +80,42 @@ bool CurlSpeaksHttp() {
     return false;
 }
 
-CurlTransfer::CurlTransfer() : easy_(curl_easy_init()) {}
+namespace {
+
+// The connections a thread's requests leave open, for its next request to the same server: a
+// batch asks for one address after another on each of its threads, and a new connection costs
+// a round trip more. One cache per thread, as libcurl shares a cache between threads only
+// under locks of the caller's; it goes (closing what it holds) when the thread ends.
+class ThreadConnections final {
+public:
+    ThreadConnections() : share_(curl_share_init()) {
+        if (share_ != nullptr &&
+            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK) {
+            curl_share_cleanup(share_);
+            share_ = nullptr;
+        }
+    }
+    ~ThreadConnections() {
+        if (share_ != nullptr) curl_share_cleanup(share_);
+    }
+    ThreadConnections(const ThreadConnections&) = delete;
+    ThreadConnections& operator=(const ThreadConnections&) = delete;
+
+    [[nodiscard]] CURLSH* Share() const { return share_; }
+
+private:
+    CURLSH* share_;
+};
+
+}  // namespace
+
+CurlTransfer::CurlTransfer() : easy_(curl_easy_init()) {
+    thread_local const ThreadConnections connections;
+    // Without a cache of its own the transfer opens its own connection, as before.
+    if (easy_ && connections.Share() != nullptr) {
+        (void)curl_easy_setopt(easy_.get(), CURLOPT_SHARE, connections.Share());
+    }
+}
 
 bool CurlTransfer::SetHeaders(const std::vector<std::string>& lines) {
     headers_.reset();

@@ -29,7 +29,8 @@ void EnsureCurlReady();
 // Whether the libcurl in use speaks HTTP at all.
 [[nodiscard]] bool CurlSpeaksHttp();
 
-// One easy handle and what it needs to live as long as it: the header list.
+// One easy handle and what it needs to live as long as it: the header list. A transfer finds
+// the connection the thread's last one left open to the same server, and leaves its own.
 class CurlTransfer final {
 public:
     CurlTransfer();
