@@ -10,22 +10,6 @@ int32_t PartCount(int64_t total) {
     return static_cast<int32_t>((total + kPartSize - 1) / kPartSize);
 }
 
-// The probe's header wait from which its reply's head start over the other runs is worth a
-// part (on a loopback or a LAN path it is worth far less and the runs stay equal).
-constexpr std::chrono::milliseconds kHeadStartWorthAPart{10};
-
-// The probe's reply, read on as the first run, flows from the start, while every other run
-// waits at least its request's round trip first (half what the probe's header block took, on a
-// connection opened meanwhile; the whole of it on a new one): with runs of equal size the first
-// would end that much earlier and its connection stand idle. What it receives meanwhile is the
-// path's rate times that wait, which on the paths where the wait is long is about a part; the
-// rate is not known yet, so one part it is. Only for runs long enough that a part more or less
-// is a small share.
-int32_t FirstRunExtra(const OpenReply* opening, int32_t parts, int32_t count) {
-    const bool longRuns = count > 1 && parts >= 4 * count;
-    return opening && longRuns && opening->HeadWait() >= kHeadStartWorthAPart ? 1 : 0;
-}
-
 }  // namespace
 
 int32_t JobThreads(int32_t threadLimit, int64_t total) {
@@ -52,8 +36,7 @@ DownloadJob::DownloadJob(JobSetup setup)
       screen_(std::move(setup.screen), setup.total),
       // A continued job's plan is the one its probe asked the first run of.
       plan_(total_, kPartSize, setup.record.done, threadLimit_,
-            setup.record.DoneBytes() > 0 ? 0
-                                         : FirstRunExtra(opening_.get(), partCount_, threadLimit_)),
+            opening_ ? opening_->HeadWait() : Clock::duration::zero()),
       partBytes_(static_cast<size_t>(std::max(partCount_, 0))),
       record_(std::move(setup.record)),
       beginning_(std::move(setup.beginning)),
@@ -135,8 +118,7 @@ void DownloadJob::Manage() {
     int32_t first = 0;
     {
         std::lock_guard lock(mutex_);
-        first = std::min(plan_.RunCount(), threadLimit_);
-        for (int32_t run = 0; run < first; ++run) plan_.At(run).owned = true;
+        first = plan_.Begin(threadLimit_);
     }
     for (int32_t run = 1; run < first && HandOut(run); ++run) {
     }

@@ -221,9 +221,6 @@ private:
     // The job that started over; every control call and question goes to it once it is here.
     std::unique_ptr<DownloadJob> successor_;
     bool singleStream_ = false;  // a reply ignored Range: fetch the file as one stream
-    // The longest wait of a request for its first byte so far (a new connection's handshake
-    // and the request's round trip): what taking over part of a run costs before data flows.
-    Clock::duration firstByteWait_{};
     bool ended_ = false;
     StepFailure failure_;  // the first failure; the job keeps its kind and reason
     // Mirrors "state is Stopped or Failed" for the transfers and the fresh-address thread.

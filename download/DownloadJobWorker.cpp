@@ -24,8 +24,7 @@ void DownloadJob::Work(Worker* self, int32_t run) {
             // A run that is not worth taking over yet may become so if its owner slows down.
             while ((run = HaltedLocked() || singleStream_
                               ? DownloadPlan::kNothing
-                              : plan_.Next(Clock::now(), firstByteWait_)) ==
-                   DownloadPlan::kNotYet) {
+                              : plan_.Next(Clock::now())) == DownloadPlan::kNotYet) {
                 changed_.wait_for(lock, kTakeOverRecheck);
             }
         }
@@ -61,9 +60,8 @@ void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
         int64_t next = 0;
         {
             std::lock_guard lock(mutex_);
-            const DownloadPlan::Run& state = plan_.At(run);
-            if (state.written >= state.end) return;
-            next = state.written;
+            if (plan_.Finished(run)) return;
+            next = plan_.At(run).written;
         }
         // The bound in all holds per part, so that a long run may meet as many drops as its
         // parts would have met with requests of their own.
@@ -96,9 +94,7 @@ void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
 FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy) {
     {
         std::lock_guard lock(mutex_);
-        DownloadPlan::Run& state = plan_.At(run);
-        state.asked = Clock::now();
-        state.flowing = false;
+        plan_.Asked(run, Clock::now());
     }
     if (run == 0 && opening_) {
         const std::unique_ptr<OpenReply> opening = std::move(opening_);
@@ -183,17 +179,9 @@ bool DownloadJob::Deliver(int32_t run, int64_t offset, std::string_view data,
     auto take = static_cast<int64_t>(size);
     if (run != kWholeFile) {
         std::lock_guard lock(mutex_);
-        DownloadPlan::Run& state = plan_.At(run);
         if (HaltedLocked() || singleStream_) return false;
         renewalsInARow_ = 0;  // the address works
-        take = std::clamp<int64_t>(state.end - offset, 0, take);
-        state.claimed = offset + take;
-        if (!state.flowing) {
-            state.flowing = true;
-            state.flowSince = Clock::now();
-            state.flowFrom = offset;
-            firstByteWait_ = std::max(firstByteWait_, state.flowSince - state.asked);
-        }
+        take = plan_.Took(run, offset, take, Clock::now());
     }
     if (StepFailure refused =
             screen_.Take(offset, data.substr(0, static_cast<size_t>(take)), type)) {
@@ -218,7 +206,7 @@ bool DownloadJob::Deliver(int32_t run, int64_t offset, std::string_view data,
 // Adds written bytes to the run and to bytes done, one report per chunk of at most kReportChunk.
 void DownloadJob::Count(int32_t run, int64_t offset, int64_t size) {
     std::lock_guard lock(mutex_);
-    if (run != kWholeFile) plan_.At(run).written = offset + size;
+    if (run != kWholeFile) plan_.Wrote(run, offset + size);
     MarkWrittenLocked(offset, size);
     for (int64_t reported = 0; reported < size;) {
         const int64_t chunk = std::min(size - reported, kReportChunk);

@@ -138,7 +138,7 @@ LengthProbeResult MultiPartDownloader::Probe(const Text& address, int32_t thread
     KeptProbe keptFile;
     if (kept.record) {
         const DownloadPlan plan(kept.record->total, kPartSize, kept.record->done,
-                                JobThreads(threadLimit, kept.record->total), 0);
+                                JobThreads(threadLimit, kept.record->total));
         keptFile.validators = kept.record->validators;
         if (plan.RunCount() > 0) {
             keptFile.first = plan.At(0).written;
