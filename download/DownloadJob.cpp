@@ -34,9 +34,7 @@ DownloadJob::DownloadJob(JobSetup setup)
       openingLength_(setup.openingLength > 0 ? setup.openingLength : setup.total),
       recordPath_(file_ ? RecordPathOf(file_->TemporaryPath()) : std::filesystem::path()),
       screen_(std::move(setup.screen), setup.total),
-      // A continued job's plan is the one its probe asked the first run of.
-      plan_(total_, kPartSize, setup.record.done, threadLimit_,
-            opening_ ? opening_->HeadWait() : Clock::duration::zero()),
+      plan_(std::move(setup.plan)),
       partBytes_(static_cast<size_t>(std::max(partCount_, 0))),
       record_(std::move(setup.record)),
       beginning_(std::move(setup.beginning)),

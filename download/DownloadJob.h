@@ -39,10 +39,10 @@ using StartOverJob =
 
 // What a started job needs: its number, where the ranged requests go, the length, the limit,
 // the caller's callback, the reserved file and what runs on it before it is committed
-// (optional); the length probe's reply when its body is the file, to be read on as the first
-// run; the connections opened for the runs meanwhile; what it keeps beside the file so that
-// a later start can continue it: the record (with the parts already on disk) and where it goes;
-// and what judges the reply that begins the file (optional).
+// (optional); the plan of its runs; the length probe's reply when its body is the file, to be
+// read on as the first run; the connections opened for the runs meanwhile; what it keeps beside
+// the file so that a later start can continue it: the record (with the parts already on disk)
+// and where it goes; and what judges the reply that begins the file (optional).
 struct JobSetup {
     int32_t number = 0;
     std::string partAddress;
@@ -52,14 +52,17 @@ struct JobSetup {
     std::unique_ptr<PartFile> file;
     DownloadSettings settings;
     BeforeCommit beforeCommit;
+    // For the parts not in the record, as the probe asked its first run; the job drops the
+    // opening reply where that run does not start at its first byte.
+    DownloadPlan plan;
     std::unique_ptr<OpenReply> opening;
-    std::unique_ptr<EasyPool> pool;
-    PartRecord record;  // total, validators and the parts done; done empty for a new file
-    FreshAddress freshAddress;
-    JobBeginning beginning;
     // Where the opening reply's body starts in the file and how long it is.
     int64_t openingFrom = 0;
     int64_t openingLength = 0;
+    std::unique_ptr<EasyPool> pool;
+    JobBeginning beginning;
+    PartRecord record;  // total, validators and the parts done; done empty for a new file
+    FreshAddress freshAddress;
     // None: a fresh address of another version fails the job instead.
     StartOverJob startOver;
     int32_t round = 0;  // restarts before this job
