@@ -19,7 +19,6 @@ int32_t JobThreads(int32_t threadLimit, int64_t total) {
 DownloadJob::DownloadJob(JobSetup setup)
     : number_(setup.number),
       total_(setup.total),
-      partCount_(PartCount(setup.total)),
       threadLimit_(JobThreads(setup.threadLimit, setup.total)),
       callback_(std::move(setup.callback)),
       settings_(setup.settings),
@@ -32,27 +31,16 @@ DownloadJob::DownloadJob(JobSetup setup)
       opening_(std::move(setup.opening)),
       openingFrom_(setup.openingFrom),
       openingLength_(setup.openingLength > 0 ? setup.openingLength : setup.total),
-      recordPath_(file_ ? RecordPathOf(file_->TemporaryPath()) : std::filesystem::path()),
       screen_(std::move(setup.screen), setup.total),
+      record_(std::move(setup.record), setup.total, kPartSize,
+              file_ ? RecordPathOf(file_->TemporaryPath()) : std::filesystem::path()),
       plan_(std::move(setup.plan)),
-      partBytes_(static_cast<size_t>(std::max(partCount_, 0))),
-      record_(std::move(setup.record)),
+      bytesDone_(record_.KeptBytes()),
       beginning_(std::move(setup.beginning)),
       address_(std::move(setup.partAddress)) {
-    // Without a validator a later start could not tell whether the file changed: no record.
-    keepRecord_ = !record_.validators.Empty();
     // The opening reply serves the first run only if it starts where that run does.
     if (opening_ && (plan_.RunCount() == 0 || plan_.At(0).written != openingFrom_)) {
         opening_.reset();
-    }
-    record_.total = total_;
-    record_.partSize = kPartSize;
-    record_.done.resize(partBytes_.size(), false);
-    for (size_t part = 0; part < partBytes_.size(); ++part) {
-        if (!record_.done[part]) continue;
-        partBytes_[part] =
-            std::min<int64_t>(kPartSize, total_ - static_cast<int64_t>(part) * kPartSize);
-        bytesDone_ += partBytes_[part];
     }
 }
 
@@ -109,7 +97,7 @@ std::string DownloadJob::FailureReason() const {
 }
 
 void DownloadJob::Manage() {
-    writeBehind_ = WriteBehind::Start(*file_, RecordKeeping());
+    writeBehind_ = WriteBehind::Start(*file_, record_.Durable());
     // The first runs, one per worker; the workers take the others as theirs end. The ranged
     // runs first: each waits a round trip or more for its first byte, while the first run's
     // bytes (the probe's reply, where it is read on) are already waiting.
@@ -212,7 +200,7 @@ void DownloadJob::Fail(DownloadFailure failure) {
 void DownloadJob::Discard(DownloadFailure failure) {
     {
         std::lock_guard lock(mutex_);
-        discardKept_ = true;
+        record_.Discard();
         FailLocked(std::move(failure));
     }
     changed_.notify_all();

@@ -24,6 +24,7 @@
 #include "download/PartFile.h"
 #include "download/PartRecord.h"
 #include "download/RangeFetch.h"
+#include "download/RecordKeeper.h"
 #include "download/StopCheck.h"
 #include "download/WriteBehind.h"
 
@@ -154,14 +155,6 @@ private:
     void StartWriteBack(int64_t offset, int64_t size) const;
     bool WaitBeforeRetry(int32_t attempt);
 
-    // The record (JobRecord.cpp).
-    [[nodiscard]] std::vector<bool> CompletePartsLocked() const;
-    void MarkWrittenLocked(int64_t offset, int64_t size);
-    [[nodiscard]] DurableParts RecordKeeping();
-    void WriteRecordOf(const std::vector<bool>& done, uint64_t generation, bool last);
-    [[nodiscard]] bool ClaimWholeParts();
-    void KeepOrDrop();
-
     // Fresh addresses (JobAddress.cpp).
     [[nodiscard]] bool RenewAddress(uint64_t seen, const FetchOutcome& outcome);
     [[nodiscard]] std::optional<Text> AskForFreshAddress();
@@ -176,7 +169,6 @@ private:
 
     const int32_t number_;
     const int64_t total_;
-    const int32_t partCount_;
     const int32_t threadLimit_;
     const ProgressCallback callback_;
     const DownloadSettings settings_;
@@ -192,23 +184,15 @@ private:
     std::unique_ptr<OpenReply> opening_;
     const int64_t openingFrom_;
     const int64_t openingLength_;
-    const std::filesystem::path recordPath_;
     FirstBytesScreen screen_;
+    RecordKeeper record_;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    // Orders the record's writes and its removal (taken before mutex_, never under it).
-    std::mutex recordMutex_;
     JobState state_ = JobState::Running;
     int32_t activeWorkers_ = 0;
     DownloadPlan plan_;
     int64_t bytesDone_ = 0;
-    std::vector<int64_t> partBytes_;  // bytes written per part
-    PartRecord record_;               // its done flags are what the record on disk claims
-    bool keepRecord_ = true;          // false once the parts' bookkeeping no longer holds
-    uint64_t recordGeneration_ = 0;   // a restart of the bookkeeping makes it older
-    Clock::time_point lastRecord_{};  // when the record was written last
-    bool discardKept_ = false;        // the kept bytes belong to another file
     JobBeginning beginning_;
     // The address the ranges go to, renewed when it expires; counted so that workers that
     // met the expiry together renew it once.

@@ -111,7 +111,8 @@ FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy) {
         const DownloadPlan::Run& state = plan_.At(run);
         // The Range line ends where the run's last part nominally ends, even past the file.
         range = {state.written, std::min(state.end, total_) - 1,
-                 plan_.PartEndAfter(state.end - 1) - 1, total_, record_.validators.IfRangeValue()};
+                 plan_.PartEndAfter(state.end - 1) - 1, total_,
+                 record_.FileValidators().IfRangeValue()};
         address = address_;
     }
     CURL* handle = Handle(easy);
@@ -130,11 +131,6 @@ void DownloadJob::AskForSingleStream() {
         std::lock_guard lock(mutex_);
         if (singleStream_) return;
         singleStream_ = true;
-        // The stream rewrites the file from its first byte, and a server that answers a ranged
-        // request with the whole file cannot continue it later: the record goes.
-        keepRecord_ = false;
-        ++recordGeneration_;
-        std::fill(partBytes_.begin(), partBytes_.end(), 0);
         // Kept bytes may be of another version of the file: count from nothing again.
         if (beginning_.keptBytes > 0) {
             bytesDone_ = 0;
@@ -142,11 +138,9 @@ void DownloadJob::AskForSingleStream() {
             beginning_.restartReason = "the file changed on the server: started over";
         }
     }
-    {
-        std::lock_guard writing(recordMutex_);
-        std::error_code ignored;
-        std::filesystem::remove(recordPath_, ignored);
-    }
+    // The stream rewrites the file from its first byte, and a server that answers a ranged
+    // request with the whole file cannot continue it later: the record goes.
+    record_.Forget();
     changed_.notify_all();
 }
 
@@ -207,7 +201,7 @@ bool DownloadJob::Deliver(int32_t run, int64_t offset, std::string_view data,
 void DownloadJob::Count(int32_t run, int64_t offset, int64_t size) {
     std::lock_guard lock(mutex_);
     if (run != kWholeFile) plan_.Wrote(run, offset + size);
-    MarkWrittenLocked(offset, size);
+    record_.Wrote(offset, size);
     for (int64_t reported = 0; reported < size;) {
         const int64_t chunk = std::min(size - reported, kReportChunk);
         reported += chunk;

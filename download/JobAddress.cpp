@@ -99,11 +99,7 @@ std::optional<Text> DownloadJob::AskForFreshAddress() {
 // the job starts over from the fresh address (its workers end as at a stop), or, where it
 // cannot, fails and drops them so that the next start begins anew.
 StepFailure DownloadJob::CheckFreshAddress(const Text& fresh, int32_t& status) {
-    Validators kept;
-    {
-        std::lock_guard lock(mutex_);
-        kept = record_.validators;
-    }
+    const Validators& kept = record_.FileValidators();
     LengthProbeResult probe;
     {
         CancelScope scope(halt_.Token());
@@ -115,7 +111,7 @@ StepFailure DownloadJob::CheckFreshAddress(const Text& fresh, int32_t& status) {
         kept.TagDiffers(probe.validators) || kept.DateDiffers(probe.validators);
     std::lock_guard lock(mutex_);
     if (probe.length != total_ || otherVersion || (!kept.Empty() && !probe.unchanged)) {
-        discardKept_ = true;
+        record_.Discard();
         if (HaltedLocked()) return DownloadFailure::Cancelled();  // stopped meanwhile
         if (startOver_ && round_ < kMostStartsOver) {
             otherVersion_ = fresh;
@@ -128,6 +124,7 @@ StepFailure DownloadJob::CheckFreshAddress(const Text& fresh, int32_t& status) {
             "start it over");
     }
     address_ = probe.partAddress;
+    record_.Readdress(address_);
     ++addressGeneration_;
     return std::nullopt;
 }
