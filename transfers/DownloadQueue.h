@@ -168,6 +168,7 @@ private:
     RunResult Run(int64_t id, const DownloadEntry& entry, bool fresh,
                   const std::vector<ProgressCallback>& observers, std::stop_token stop);
     [[nodiscard]] Text AddressFor(int64_t id, const DownloadEntry& entry, bool fresh);
+    void NoteTarget(int64_t id, const Text& target);
     void EndRun(int64_t id, const RunResult& result);
     // Puts the entry in line, written to the list as queued and ours unless `listed` already.
     void Enqueue(int64_t id, DownloadEntry entry, ProgressCallback observer,
