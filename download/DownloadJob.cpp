@@ -23,9 +23,6 @@ DownloadJob::DownloadJob(JobSetup setup)
       callback_(std::move(setup.callback)),
       settings_(setup.settings),
       beforeCommit_(std::move(setup.beforeCommit)),
-      freshAddress_(std::move(setup.freshAddress)),
-      startOver_(std::move(setup.startOver)),
-      round_(setup.round),
       file_(std::move(setup.file)),
       pool_(setup.pool ? std::move(setup.pool) : std::make_unique<EasyPool>()),
       opening_(std::move(setup.opening)),
@@ -37,7 +34,9 @@ DownloadJob::DownloadJob(JobSetup setup)
       plan_(std::move(setup.plan)),
       bytesDone_(record_.KeptBytes()),
       beginning_(std::move(setup.beginning)),
-      address_(std::move(setup.partAddress)) {
+      renewal_(std::move(setup.partAddress), std::move(setup.freshAddress),
+               std::move(setup.startOver), setup.round, record_.FileValidators(), setup.total,
+               settings_, halt_) {
     // The opening reply serves the first run only if it starts where that run does.
     if (opening_ && (plan_.RunCount() == 0 || plan_.At(0).written != openingFrom_)) {
         opening_.reset();

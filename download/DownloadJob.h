@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "download/AddressRenewal.h"
 #include "download/BeforeCommit.h"
 #include "download/DownloadFailure.h"
 #include "download/DownloadPlan.h"
@@ -29,14 +30,6 @@
 #include "download/WriteBehind.h"
 
 namespace tunelark {
-
-class DownloadJob;
-
-// Makes the job that takes over, under the same number and onto the same target, when a fresh
-// address leads to another version of the file: a new start from `address` that keeps nothing.
-// `round` counts the restarts so far. The job, or why it did not start.
-using StartOverJob =
-    std::function<OrFailure<std::unique_ptr<DownloadJob>>(const Text& address, int32_t round)>;
 
 // What a started job needs: its number, where the ranged requests go, the length, the limit,
 // the caller's callback, the reserved file and what runs on it before it is committed
@@ -157,8 +150,7 @@ private:
 
     // Fresh addresses (JobAddress.cpp).
     [[nodiscard]] bool RenewAddress(uint64_t seen, const FetchOutcome& outcome);
-    [[nodiscard]] std::optional<Text> AskForFreshAddress();
-    [[nodiscard]] StepFailure CheckFreshAddress(const Text& fresh, int32_t& status);
+    [[nodiscard]] bool SettleRenewal(RenewalEnd end);
     void StartOver(const Text& address);
 
     [[nodiscard]] bool HaltedLocked() const;
@@ -173,9 +165,6 @@ private:
     const ProgressCallback callback_;
     const DownloadSettings settings_;
     const BeforeCommit beforeCommit_;
-    const FreshAddress freshAddress_;
-    const StartOverJob startOver_;
-    const int32_t round_;
     std::unique_ptr<PartFile> file_;
     // The manager's; made before the first worker starts and ended after the last.
     std::unique_ptr<WriteBehind> writeBehind_;
@@ -194,14 +183,6 @@ private:
     DownloadPlan plan_;
     int64_t bytesDone_ = 0;
     JobBeginning beginning_;
-    // The address the ranges go to, renewed when it expires; counted so that workers that
-    // met the expiry together renew it once.
-    std::string address_;
-    uint64_t addressGeneration_ = 0;
-    bool renewing_ = false;
-    int32_t renewalsInARow_ = 0;
-    std::optional<Text> freshAnswer_;
-    std::jthread renewal_;  // the fresh-address callback's thread; joined by the destructor
     // A fresh address that leads to another version of the file: the job starts over from it.
     std::optional<Text> otherVersion_;
     std::string startOverReason_;
@@ -212,6 +193,8 @@ private:
     StepFailure failure_;  // the first failure; the job keeps its kind and reason
     // Mirrors "state is Stopped or Failed" for the transfers and the fresh-address thread.
     StopFlag halt_;
+    // The address the ranges go to, and its renewal; after halt_, which it follows.
+    AddressRenewal renewal_;
 
     std::list<Worker> workers_;  // the manager's; finished ones are joined as it goes
     std::thread manager_;

@@ -51,11 +51,7 @@ CURL* DownloadJob::Handle(CurlEasy& easy) {
 void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
     int64_t part = -1;  // the part the attempts in all are counted for
     for (int32_t fruitless = 0, attempts = 1;; ++attempts) {
-        uint64_t addressSeen = 0;
-        {
-            std::lock_guard lock(mutex_);
-            addressSeen = addressGeneration_;
-        }
+        const uint64_t addressSeen = renewal_.Generation();
         const FetchOutcome outcome = FetchRunOnce(run, easy);
         int64_t next = 0;
         {
@@ -105,7 +101,7 @@ FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy) {
         return opening->ReadBody(openingLength_, fromItsStart, halt_.Check());
     }
     FetchRange range;
-    std::string address;
+    const std::string address = renewal_.Address();
     {
         std::lock_guard lock(mutex_);
         const DownloadPlan::Run& state = plan_.At(run);
@@ -113,7 +109,6 @@ FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy) {
         range = {state.written, std::min(state.end, total_) - 1,
                  plan_.PartEndAfter(state.end - 1) - 1, total_,
                  record_.FileValidators().IfRangeValue()};
-        address = address_;
     }
     CURL* handle = Handle(easy);
     if (!handle) return {FetchEnd::Failed, 0, "cannot create a transfer"};
@@ -148,11 +143,7 @@ void DownloadJob::AskForSingleStream() {
 void DownloadJob::FetchWhole(CurlEasy& easy) {
     CURL* handle = Handle(easy);
     if (!handle) return Fail(DownloadFailure::Failed("cannot create a transfer"));
-    std::string address;
-    {
-        std::lock_guard lock(mutex_);
-        address = address_;
-    }
+    const std::string address = renewal_.Address();
     RangeFetch fetch(address, settings_, {0, total_ - 1, -1, total_, {}});
     const ChunkSink sink = [&](int64_t offset, const char* data, size_t size) {
         return Deliver(kWholeFile, offset, {data, size}, fetch.Headers().ContentType());
@@ -174,7 +165,7 @@ bool DownloadJob::Deliver(int32_t run, int64_t offset, std::string_view data,
     if (run != kWholeFile) {
         std::lock_guard lock(mutex_);
         if (HaltedLocked() || singleStream_) return false;
-        renewalsInARow_ = 0;  // the address works
+        renewal_.Works();
         take = plan_.Took(run, offset, take, Clock::now());
     }
     if (StepFailure refused =
@@ -222,7 +213,7 @@ void DownloadJob::StartWriteBack(int64_t offset, int64_t size) const {
 }
 
 bool DownloadJob::WaitBeforeRetry(int32_t attempt) {
-    const auto pause = settings_.retryBackoff * (1 << std::min(attempt - 1, 10));
+    const auto pause = RetryPause(settings_, attempt);
     Lock lock(mutex_);
     return !changed_.wait_for(lock, pause, [&] { return HaltedLocked(); });
 }
