@@ -66,32 +66,38 @@ struct JobSetup {
 // How many workers a job of `total` bytes runs for a thread limit: one per part at the most.
 [[nodiscard]] int32_t JobThreads(int32_t threadLimit, int64_t total);
 
-// One download.
+// One download. It runs the threads; which bytes come next is its plan (DownloadPlan), which
+// parts are on disk and the record that claims them its RecordKeeper, the address and its
+// renewal its AddressRenewal.
 //
 // Threads and what they own:
 //   manager (Manage): starts and joins the workers, owns the write-behind and, at the end, the
 //     file's commit or its keeping, the last record and the end report. Between the last byte
-//     and the commit it claims every part in the record and runs the caller's BeforeCommit
-//     (JobCommit.cpp), handing it a token of the job's stop flag;
+//     and the commit it has the RecordKeeper claim every part and runs the caller's
+//     BeforeCommit (JobCommit.cpp), handing it a token of the job's stop flag;
 //   workers (Work), at most threadLimit: each fetches one run at a time of the plan into the
-//     file, reports progress and counts the parts it completes; the one whose reply begins the
-//     file runs the caller's screen on its first bytes (FirstBytesScreen);
-//   write-behind (WriteBehind): starts finished parts' disk writes, flushes them and then
-//     writes the record that claims them (a part is claimed only once its bytes are on disk);
-//   fresh address (RenewAddress): the caller's callback on a thread of its own, which a stop
-//     abandons (its CancelScope is asked to end; the job's destructor joins it).
+//     file (telling the plan what its request does), reports progress and counts its bytes in
+//     the RecordKeeper; the one whose reply begins the file runs the caller's screen on its
+//     first bytes (FirstBytesScreen); one that meets an expired address renews it
+//     (AddressRenewal::Renew) and the job settles the end (SettleRenewal);
+//   write-behind (WriteBehind): starts finished parts' disk writes, flushes them and then has
+//     the RecordKeeper write the record that claims them (a part is claimed only once its
+//     bytes are on disk);
+//   fresh address (AddressRenewal): the caller's callback on a thread of its own, which a stop
+//     abandons (its CancelScope is asked to end; the renewal, at the job's end, joins it).
 // Starting over: when a fresh address leads to another version of the file, the workers end
 //   as at a stop, the manager drops the file and the record, then makes the successor job
-//   (StartOver: a new probe and file, inside a CancelScope that a stop asks to end) under the
-//   same number. From then on the job hands every control call and question to its successor,
-//   which it owns; the caller sees the new total, then the end, and no failure between.
-// The job's lock guards the state, the counters, the plan, the parts' byte counts and the
-// address; every wait on it wakes on the condition it waits for.
+//   (AddressRenewal::StartOver: a new probe and file, inside a CancelScope that a stop asks to
+//   end) under the same number. From then on the job hands every control call and question to
+//   its successor, which it owns; the caller sees the new total, then the end, and no failure
+//   between.
+// The job's lock guards the state, the counters and the plan; every wait on it wakes on the
+// condition it waits for. The RecordKeeper's and the AddressRenewal's locks are leaves under it.
 // How a stop travels: SetState writes the state under the lock, wakes every waiter and sets
 // the stop check (StopCheck) that the transfers poll while they wait for the network and that
-// the fresh-address thread's scope and the BeforeCommit step's token follow. Workers end at
-// their next chunk or poll, the manager hands out nothing more (or waits for the step to
-// return), keeps the file and its record, and ends.
+// the renewal's waits, the fresh-address thread's scope and the BeforeCommit step's token
+// follow. Workers end at their next chunk or poll, the manager hands out nothing more (or waits
+// for the step to return), keeps the file and its record, and ends.
 // Destroying the job stops it and joins its threads.
 class DownloadJob final {
 public:
