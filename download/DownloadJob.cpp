@@ -10,22 +10,6 @@ int32_t PartCount(int64_t total) {
     return static_cast<int32_t>((total + kPartSize - 1) / kPartSize);
 }
 
-// The probe's header wait from which its reply's head start over the other runs is worth a
-// part (on a loopback or a LAN path it is worth far less and the runs stay equal).
-constexpr std::chrono::milliseconds kHeadStartWorthAPart{10};
-
-// The probe's reply, read on as the first run, flows from the start, while every other run
-// waits at least its request's round trip first (half what the probe's header block took, on a
-// connection opened meanwhile; the whole of it on a new one): with runs of equal size the first
-// would end that much earlier and its connection stand idle. What it receives meanwhile is the
-// path's rate times that wait, which on the paths where the wait is long is about a part; the
-// rate is not known yet, so one part it is. Only for runs long enough that a part more or less
-// is a small share.
-int32_t FirstRunExtra(const OpenReply* opening, int32_t parts, int32_t count) {
-    const bool longRuns = count > 1 && parts >= 4 * count;
-    return opening && longRuns && opening->HeadWait() >= kHeadStartWorthAPart ? 1 : 0;
-}
-
 }  // namespace
 
 int32_t JobThreads(int32_t threadLimit, int64_t total) {
@@ -35,43 +19,27 @@ int32_t JobThreads(int32_t threadLimit, int64_t total) {
 DownloadJob::DownloadJob(JobSetup setup)
     : number_(setup.number),
       total_(setup.total),
-      partCount_(PartCount(setup.total)),
       threadLimit_(JobThreads(setup.threadLimit, setup.total)),
       callback_(std::move(setup.callback)),
       settings_(setup.settings),
       beforeCommit_(std::move(setup.beforeCommit)),
-      freshAddress_(std::move(setup.freshAddress)),
-      startOver_(std::move(setup.startOver)),
-      round_(setup.round),
       file_(std::move(setup.file)),
       pool_(setup.pool ? std::move(setup.pool) : std::make_unique<EasyPool>()),
       opening_(std::move(setup.opening)),
       openingFrom_(setup.openingFrom),
       openingLength_(setup.openingLength > 0 ? setup.openingLength : setup.total),
-      recordPath_(file_ ? RecordPathOf(file_->TemporaryPath()) : std::filesystem::path()),
       screen_(std::move(setup.screen), setup.total),
-      // A continued job's plan is the one its probe asked the first run of.
-      plan_(total_, kPartSize, setup.record.done, threadLimit_,
-            setup.record.DoneBytes() > 0 ? 0
-                                         : FirstRunExtra(opening_.get(), partCount_, threadLimit_)),
-      partBytes_(static_cast<size_t>(std::max(partCount_, 0))),
-      record_(std::move(setup.record)),
+      record_(std::move(setup.record), setup.total, kPartSize,
+              file_ ? RecordPathOf(file_->TemporaryPath()) : std::filesystem::path()),
+      plan_(std::move(setup.plan)),
+      bytesDone_(record_.KeptBytes()),
       beginning_(std::move(setup.beginning)),
-      address_(std::move(setup.partAddress)) {
-    // Without a validator a later start could not tell whether the file changed: no record.
-    keepRecord_ = !record_.validators.Empty();
+      renewal_(std::move(setup.partAddress), std::move(setup.freshAddress),
+               std::move(setup.startOver), setup.round, record_.FileValidators(), setup.total,
+               settings_, halt_) {
     // The opening reply serves the first run only if it starts where that run does.
     if (opening_ && (plan_.RunCount() == 0 || plan_.At(0).written != openingFrom_)) {
         opening_.reset();
-    }
-    record_.total = total_;
-    record_.partSize = kPartSize;
-    record_.done.resize(partBytes_.size(), false);
-    for (size_t part = 0; part < partBytes_.size(); ++part) {
-        if (!record_.done[part]) continue;
-        partBytes_[part] =
-            std::min<int64_t>(kPartSize, total_ - static_cast<int64_t>(part) * kPartSize);
-        bytesDone_ += partBytes_[part];
     }
 }
 
@@ -128,15 +96,14 @@ std::string DownloadJob::FailureReason() const {
 }
 
 void DownloadJob::Manage() {
-    writeBehind_ = WriteBehind::Start(*file_, RecordKeeping());
+    writeBehind_ = WriteBehind::Start(*file_, record_.Durable());
     // The first runs, one per worker; the workers take the others as theirs end. The ranged
     // runs first: each waits a round trip or more for its first byte, while the first run's
     // bytes (the probe's reply, where it is read on) are already waiting.
     int32_t first = 0;
     {
         std::lock_guard lock(mutex_);
-        first = std::min(plan_.RunCount(), threadLimit_);
-        for (int32_t run = 0; run < first; ++run) plan_.At(run).owned = true;
+        first = plan_.Begin(threadLimit_);
     }
     for (int32_t run = 1; run < first && HandOut(run); ++run) {
     }
@@ -232,7 +199,7 @@ void DownloadJob::Fail(DownloadFailure failure) {
 void DownloadJob::Discard(DownloadFailure failure) {
     {
         std::lock_guard lock(mutex_);
-        discardKept_ = true;
+        record_.Discard();
         FailLocked(std::move(failure));
     }
     changed_.notify_all();

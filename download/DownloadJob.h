@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "download/AddressRenewal.h"
 #include "download/BeforeCommit.h"
 #include "download/DownloadFailure.h"
 #include "download/DownloadPlan.h"
@@ -24,25 +25,18 @@
 #include "download/PartFile.h"
 #include "download/PartRecord.h"
 #include "download/RangeFetch.h"
+#include "download/RecordKeeper.h"
 #include "download/StopCheck.h"
 #include "download/WriteBehind.h"
 
 namespace tunelark {
 
-class DownloadJob;
-
-// Makes the job that takes over, under the same number and onto the same target, when a fresh
-// address leads to another version of the file: a new start from `address` that keeps nothing.
-// `round` counts the restarts so far. The job, or why it did not start.
-using StartOverJob =
-    std::function<OrFailure<std::unique_ptr<DownloadJob>>(const Text& address, int32_t round)>;
-
 // What a started job needs: its number, where the ranged requests go, the length, the limit,
 // the caller's callback, the reserved file and what runs on it before it is committed
-// (optional); the length probe's reply when its body is the file, to be read on as the first
-// run; the connections opened for the runs meanwhile; what it keeps beside the file so that
-// a later start can continue it: the record (with the parts already on disk) and where it goes;
-// and what judges the reply that begins the file (optional).
+// (optional); the plan of its runs; the length probe's reply when its body is the file, to be
+// read on as the first run; the connections opened for the runs meanwhile; what it keeps beside
+// the file so that a later start can continue it: the record (with the parts already on disk)
+// and where it goes; and what judges the reply that begins the file (optional).
 struct JobSetup {
     int32_t number = 0;
     std::string partAddress;
@@ -52,14 +46,17 @@ struct JobSetup {
     std::unique_ptr<PartFile> file;
     DownloadSettings settings;
     BeforeCommit beforeCommit;
+    // For the parts not in the record, as the probe asked its first run; the job drops the
+    // opening reply where that run does not start at its first byte.
+    DownloadPlan plan;
     std::unique_ptr<OpenReply> opening;
-    std::unique_ptr<EasyPool> pool;
-    PartRecord record;  // total, validators and the parts done; done empty for a new file
-    FreshAddress freshAddress;
-    JobBeginning beginning;
     // Where the opening reply's body starts in the file and how long it is.
     int64_t openingFrom = 0;
     int64_t openingLength = 0;
+    std::unique_ptr<EasyPool> pool;
+    JobBeginning beginning;
+    PartRecord record;  // total, validators and the parts done; done empty for a new file
+    FreshAddress freshAddress;
     // None: a fresh address of another version fails the job instead.
     StartOverJob startOver;
     int32_t round = 0;  // restarts before this job
@@ -69,32 +66,38 @@ struct JobSetup {
 // How many workers a job of `total` bytes runs for a thread limit: one per part at the most.
 [[nodiscard]] int32_t JobThreads(int32_t threadLimit, int64_t total);
 
-// One download.
+// One download. It runs the threads; which bytes come next is its plan (DownloadPlan), which
+// parts are on disk and the record that claims them its RecordKeeper, the address and its
+// renewal its AddressRenewal.
 //
 // Threads and what they own:
 //   manager (Manage): starts and joins the workers, owns the write-behind and, at the end, the
 //     file's commit or its keeping, the last record and the end report. Between the last byte
-//     and the commit it claims every part in the record and runs the caller's BeforeCommit
-//     (JobCommit.cpp), handing it a token of the job's stop flag;
+//     and the commit it has the RecordKeeper claim every part and runs the caller's
+//     BeforeCommit (JobCommit.cpp), handing it a token of the job's stop flag;
 //   workers (Work), at most threadLimit: each fetches one run at a time of the plan into the
-//     file, reports progress and counts the parts it completes; the one whose reply begins the
-//     file runs the caller's screen on its first bytes (FirstBytesScreen);
-//   write-behind (WriteBehind): starts finished parts' disk writes, flushes them and then
-//     writes the record that claims them (a part is claimed only once its bytes are on disk);
-//   fresh address (RenewAddress): the caller's callback on a thread of its own, which a stop
-//     abandons (its CancelScope is asked to end; the job's destructor joins it).
+//     file (telling the plan what its request does), reports progress and counts its bytes in
+//     the RecordKeeper; the one whose reply begins the file runs the caller's screen on its
+//     first bytes (FirstBytesScreen); one that meets an expired address renews it
+//     (AddressRenewal::Renew) and the job settles the end (SettleRenewal);
+//   write-behind (WriteBehind): starts finished parts' disk writes, flushes them and then has
+//     the RecordKeeper write the record that claims them (a part is claimed only once its
+//     bytes are on disk);
+//   fresh address (AddressRenewal): the caller's callback on a thread of its own, which a stop
+//     abandons (its CancelScope is asked to end; the renewal, at the job's end, joins it).
 // Starting over: when a fresh address leads to another version of the file, the workers end
 //   as at a stop, the manager drops the file and the record, then makes the successor job
-//   (StartOver: a new probe and file, inside a CancelScope that a stop asks to end) under the
-//   same number. From then on the job hands every control call and question to its successor,
-//   which it owns; the caller sees the new total, then the end, and no failure between.
-// The job's lock guards the state, the counters, the plan, the parts' byte counts and the
-// address; every wait on it wakes on the condition it waits for.
+//   (AddressRenewal::StartOver: a new probe and file, inside a CancelScope that a stop asks to
+//   end) under the same number. From then on the job hands every control call and question to
+//   its successor, which it owns; the caller sees the new total, then the end, and no failure
+//   between.
+// The job's lock guards the state, the counters and the plan; every wait on it wakes on the
+// condition it waits for. The RecordKeeper's and the AddressRenewal's locks are leaves under it.
 // How a stop travels: SetState writes the state under the lock, wakes every waiter and sets
 // the stop check (StopCheck) that the transfers poll while they wait for the network and that
-// the fresh-address thread's scope and the BeforeCommit step's token follow. Workers end at
-// their next chunk or poll, the manager hands out nothing more (or waits for the step to
-// return), keeps the file and its record, and ends.
+// the renewal's waits, the fresh-address thread's scope and the BeforeCommit step's token
+// follow. Workers end at their next chunk or poll, the manager hands out nothing more (or waits
+// for the step to return), keeps the file and its record, and ends.
 // Destroying the job stops it and joins its threads.
 class DownloadJob final {
 public:
@@ -151,18 +154,9 @@ private:
     void StartWriteBack(int64_t offset, int64_t size) const;
     bool WaitBeforeRetry(int32_t attempt);
 
-    // The record (JobRecord.cpp).
-    [[nodiscard]] std::vector<bool> CompletePartsLocked() const;
-    void MarkWrittenLocked(int64_t offset, int64_t size);
-    [[nodiscard]] DurableParts RecordKeeping();
-    void WriteRecordOf(const std::vector<bool>& done, uint64_t generation, bool last);
-    [[nodiscard]] bool ClaimWholeParts();
-    void KeepOrDrop();
-
     // Fresh addresses (JobAddress.cpp).
     [[nodiscard]] bool RenewAddress(uint64_t seen, const FetchOutcome& outcome);
-    [[nodiscard]] std::optional<Text> AskForFreshAddress();
-    [[nodiscard]] StepFailure CheckFreshAddress(const Text& fresh, int32_t& status);
+    [[nodiscard]] bool SettleRenewal(RenewalEnd end);
     void StartOver(const Text& address);
 
     [[nodiscard]] bool HaltedLocked() const;
@@ -173,14 +167,10 @@ private:
 
     const int32_t number_;
     const int64_t total_;
-    const int32_t partCount_;
     const int32_t threadLimit_;
     const ProgressCallback callback_;
     const DownloadSettings settings_;
     const BeforeCommit beforeCommit_;
-    const FreshAddress freshAddress_;
-    const StartOverJob startOver_;
-    const int32_t round_;
     std::unique_ptr<PartFile> file_;
     // The manager's; made before the first worker starts and ended after the last.
     std::unique_ptr<WriteBehind> writeBehind_;
@@ -189,45 +179,28 @@ private:
     std::unique_ptr<OpenReply> opening_;
     const int64_t openingFrom_;
     const int64_t openingLength_;
-    const std::filesystem::path recordPath_;
     FirstBytesScreen screen_;
+    RecordKeeper record_;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    // Orders the record's writes and its removal (taken before mutex_, never under it).
-    std::mutex recordMutex_;
     JobState state_ = JobState::Running;
     int32_t activeWorkers_ = 0;
     DownloadPlan plan_;
     int64_t bytesDone_ = 0;
-    std::vector<int64_t> partBytes_;  // bytes written per part
-    PartRecord record_;               // its done flags are what the record on disk claims
-    bool keepRecord_ = true;          // false once the parts' bookkeeping no longer holds
-    uint64_t recordGeneration_ = 0;   // a restart of the bookkeeping makes it older
-    Clock::time_point lastRecord_{};  // when the record was written last
-    bool discardKept_ = false;        // the kept bytes belong to another file
     JobBeginning beginning_;
-    // The address the ranges go to, renewed when it expires; counted so that workers that
-    // met the expiry together renew it once.
-    std::string address_;
-    uint64_t addressGeneration_ = 0;
-    bool renewing_ = false;
-    int32_t renewalsInARow_ = 0;
-    std::optional<Text> freshAnswer_;
-    std::jthread renewal_;  // the fresh-address callback's thread; joined by the destructor
     // A fresh address that leads to another version of the file: the job starts over from it.
     std::optional<Text> otherVersion_;
     std::string startOverReason_;
     // The job that started over; every control call and question goes to it once it is here.
     std::unique_ptr<DownloadJob> successor_;
     bool singleStream_ = false;  // a reply ignored Range: fetch the file as one stream
-    // The longest wait of a request for its first byte so far (a new connection's handshake
-    // and the request's round trip): what taking over part of a run costs before data flows.
-    Clock::duration firstByteWait_{};
     bool ended_ = false;
     StepFailure failure_;  // the first failure; the job keeps its kind and reason
     // Mirrors "state is Stopped or Failed" for the transfers and the fresh-address thread.
     StopFlag halt_;
+    // The address the ranges go to, and its renewal; after halt_, which it follows.
+    AddressRenewal renewal_;
 
     std::list<Worker> workers_;  // the manager's; finished ones are joined as it goes
     std::thread manager_;

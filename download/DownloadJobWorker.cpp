@@ -24,8 +24,7 @@ void DownloadJob::Work(Worker* self, int32_t run) {
             // A run that is not worth taking over yet may become so if its owner slows down.
             while ((run = HaltedLocked() || singleStream_
                               ? DownloadPlan::kNothing
-                              : plan_.Next(Clock::now(), firstByteWait_)) ==
-                   DownloadPlan::kNotYet) {
+                              : plan_.Next(Clock::now())) == DownloadPlan::kNotYet) {
                 changed_.wait_for(lock, kTakeOverRecheck);
             }
         }
@@ -52,18 +51,13 @@ CURL* DownloadJob::Handle(CurlEasy& easy) {
 void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
     int64_t part = -1;  // the part the attempts in all are counted for
     for (int32_t fruitless = 0, attempts = 1;; ++attempts) {
-        uint64_t addressSeen = 0;
-        {
-            std::lock_guard lock(mutex_);
-            addressSeen = addressGeneration_;
-        }
+        const uint64_t addressSeen = renewal_.Generation();
         const FetchOutcome outcome = FetchRunOnce(run, easy);
         int64_t next = 0;
         {
             std::lock_guard lock(mutex_);
-            const DownloadPlan::Run& state = plan_.At(run);
-            if (state.written >= state.end) return;
-            next = state.written;
+            if (plan_.Finished(run)) return;
+            next = plan_.At(run).written;
         }
         // The bound in all holds per part, so that a long run may meet as many drops as its
         // parts would have met with requests of their own.
@@ -96,9 +90,7 @@ void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
 FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy) {
     {
         std::lock_guard lock(mutex_);
-        DownloadPlan::Run& state = plan_.At(run);
-        state.asked = Clock::now();
-        state.flowing = false;
+        plan_.Asked(run, Clock::now());
     }
     if (run == 0 && opening_) {
         const std::unique_ptr<OpenReply> opening = std::move(opening_);
@@ -109,14 +101,14 @@ FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy) {
         return opening->ReadBody(openingLength_, fromItsStart, halt_.Check());
     }
     FetchRange range;
-    std::string address;
+    const std::string address = renewal_.Address();
     {
         std::lock_guard lock(mutex_);
         const DownloadPlan::Run& state = plan_.At(run);
         // The Range line ends where the run's last part nominally ends, even past the file.
         range = {state.written, std::min(state.end, total_) - 1,
-                 plan_.PartEndAfter(state.end - 1) - 1, total_, record_.validators.IfRangeValue()};
-        address = address_;
+                 plan_.PartEndAfter(state.end - 1) - 1, total_,
+                 record_.FileValidators().IfRangeValue()};
     }
     CURL* handle = Handle(easy);
     if (!handle) return {FetchEnd::Failed, 0, "cannot create a transfer"};
@@ -134,11 +126,6 @@ void DownloadJob::AskForSingleStream() {
         std::lock_guard lock(mutex_);
         if (singleStream_) return;
         singleStream_ = true;
-        // The stream rewrites the file from its first byte, and a server that answers a ranged
-        // request with the whole file cannot continue it later: the record goes.
-        keepRecord_ = false;
-        ++recordGeneration_;
-        std::fill(partBytes_.begin(), partBytes_.end(), 0);
         // Kept bytes may be of another version of the file: count from nothing again.
         if (beginning_.keptBytes > 0) {
             bytesDone_ = 0;
@@ -146,11 +133,9 @@ void DownloadJob::AskForSingleStream() {
             beginning_.restartReason = "the file changed on the server: started over";
         }
     }
-    {
-        std::lock_guard writing(recordMutex_);
-        std::error_code ignored;
-        std::filesystem::remove(recordPath_, ignored);
-    }
+    // The stream rewrites the file from its first byte, and a server that answers a ranged
+    // request with the whole file cannot continue it later: the record goes.
+    record_.Forget();
     changed_.notify_all();
 }
 
@@ -158,11 +143,7 @@ void DownloadJob::AskForSingleStream() {
 void DownloadJob::FetchWhole(CurlEasy& easy) {
     CURL* handle = Handle(easy);
     if (!handle) return Fail(DownloadFailure::Failed("cannot create a transfer"));
-    std::string address;
-    {
-        std::lock_guard lock(mutex_);
-        address = address_;
-    }
+    const std::string address = renewal_.Address();
     RangeFetch fetch(address, settings_, {0, total_ - 1, -1, total_, {}});
     const ChunkSink sink = [&](int64_t offset, const char* data, size_t size) {
         return Deliver(kWholeFile, offset, {data, size}, fetch.Headers().ContentType());
@@ -183,17 +164,9 @@ bool DownloadJob::Deliver(int32_t run, int64_t offset, std::string_view data,
     auto take = static_cast<int64_t>(size);
     if (run != kWholeFile) {
         std::lock_guard lock(mutex_);
-        DownloadPlan::Run& state = plan_.At(run);
         if (HaltedLocked() || singleStream_) return false;
-        renewalsInARow_ = 0;  // the address works
-        take = std::clamp<int64_t>(state.end - offset, 0, take);
-        state.claimed = offset + take;
-        if (!state.flowing) {
-            state.flowing = true;
-            state.flowSince = Clock::now();
-            state.flowFrom = offset;
-            firstByteWait_ = std::max(firstByteWait_, state.flowSince - state.asked);
-        }
+        renewal_.Works();
+        take = plan_.Took(run, offset, take, Clock::now());
     }
     if (StepFailure refused =
             screen_.Take(offset, data.substr(0, static_cast<size_t>(take)), type)) {
@@ -218,8 +191,8 @@ bool DownloadJob::Deliver(int32_t run, int64_t offset, std::string_view data,
 // Adds written bytes to the run and to bytes done, one report per chunk of at most kReportChunk.
 void DownloadJob::Count(int32_t run, int64_t offset, int64_t size) {
     std::lock_guard lock(mutex_);
-    if (run != kWholeFile) plan_.At(run).written = offset + size;
-    MarkWrittenLocked(offset, size);
+    if (run != kWholeFile) plan_.Wrote(run, offset + size);
+    record_.Wrote(offset, size);
     for (int64_t reported = 0; reported < size;) {
         const int64_t chunk = std::min(size - reported, kReportChunk);
         reported += chunk;
@@ -240,7 +213,7 @@ void DownloadJob::StartWriteBack(int64_t offset, int64_t size) const {
 }
 
 bool DownloadJob::WaitBeforeRetry(int32_t attempt) {
-    const auto pause = settings_.retryBackoff * (1 << std::min(attempt - 1, 10));
+    const auto pause = RetryPause(settings_, attempt);
     Lock lock(mutex_);
     return !changed_.wait_for(lock, pause, [&] { return HaltedLocked(); });
 }

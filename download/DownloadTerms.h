@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,12 @@ struct DownloadSettings {
     // How every request of a download travels; its caller's choice, from the settings it holds.
     ProxySettings proxy{};
 };
+
+// The pause before the attempt after failed attempt number `attempt`: doubled each time.
+[[nodiscard]] inline std::chrono::milliseconds RetryPause(const DownloadSettings& settings,
+                                                          int32_t attempt) {
+    return settings.retryBackoff * (1 << std::min(attempt - 1, 10));
+}
 
 enum class JobState : int32_t { Running = 0, Stopped = 1, Paused = 2, Failed = -1 };
 

@@ -15,10 +15,9 @@ void DownloadJob::Finish() {
     }
     const bool complete = running && CommitFile();
     if (complete) {
-        std::error_code ignored;
-        std::filesystem::remove(recordPath_, ignored);
+        record_.Remove();
     } else {
-        KeepOrDrop();
+        record_.KeepOrDrop(*file_);
     }
     file_.reset();
     pool_->Clear();
@@ -47,7 +46,7 @@ bool DownloadJob::CommitFile() {
     if (beforeCommit_) {
         // The step may take seconds: a process that ends meanwhile leaves a record that claims
         // the whole file, and the next start goes straight to the step again.
-        (void)ClaimWholeParts();
+        (void)record_.ClaimWhole(*file_);
         CommitStep step = RunBeforeCommit();
         if (step.failure) return false;
         onto = std::move(step.target);

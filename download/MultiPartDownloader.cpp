@@ -47,6 +47,16 @@ OrFailure<std::unique_ptr<PartFile>> TheFile(const std::filesystem::path& target
     return made;
 }
 
+// The record a job keeps: the kept one, or one with the probe's validators and no part yet.
+PartRecord RecordFor(std::optional<PartRecord> kept, const LengthProbeResult& probe,
+                     const std::filesystem::path& target) {
+    PartRecord record = kept ? std::move(*kept) : PartRecord{};
+    if (!kept) record.validators = probe.validators;
+    record.target = target.string();
+    record.address = probe.partAddress;
+    return record;
+}
+
 }  // namespace
 
 MultiPartDownloader::MultiPartDownloader(DownloadSettings settings,
@@ -87,11 +97,13 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
     const std::filesystem::path target = HostPath(targetPath);
     KeptDownload kept = options.continueKept ? LookForKept(target, kPartSize) : KeptDownload{};
     auto pool = std::make_unique<EasyPool>();
-    // Every byte kept: only the step before the commit and the commit are left, and they
-    // need nothing from the network.
-    LengthProbeResult probe = kept.record && kept.record->DoneBytes() == kept.record->total
-                                  ? KeptWhole(*kept.record)
-                                  : Probe(address, threadLimit, kept, options, *pool);
+    // Kept parts: the runs for the others, whose first the probe asks for.
+    std::optional<DownloadPlan> plan;
+    if (kept.record) {
+        plan.emplace(kept.record->total, kPartSize, kept.record->done,
+                     JobThreads(threadLimit, kept.record->total));
+    }
+    LengthProbeResult probe = Probe(address, threadLimit, kept, plan, options, *pool);
     if (probe.failure) return std::move(*probe.failure);
     // A stop asked while the probe's reply came in (the program is closing) starts nothing.
     if (CancelRequested()) return DownloadFailure::Cancelled();
@@ -103,47 +115,70 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
     if (auto* failure = std::get_if<DownloadFailure>(&file)) return std::move(*failure);
     // What earlier jobs onto the target left under other temporary names is of no use now.
     RemoveKept(target);
-    PartRecord record = kept.record ? std::move(*kept.record) : PartRecord{};
-    if (!kept.record) record.validators = probe.validators;
-    record.target = target.string();
-    record.address = probe.partAddress;
-    const JobBeginning beginning{record.DoneBytes(), probe.length, std::move(kept.dropReason)};
-    // A fresh address of another version starts the job over under its number (the downloader
-    // outlives its jobs).
-    JobOptions again = options;
-    again.continueKept = false;
-    StartOverJob startOver = [this, number, targetPath, threadLimit, callback, beforeCommit, again](
-                                 const Text& from, int32_t next) {
-        return MakeJob(number, from, targetPath, threadLimit, callback, beforeCommit, again, next);
-    };
-    auto job = std::make_unique<DownloadJob>(
-        JobSetup{number, probe.partAddress, probe.length, threadLimit, std::move(callback),
-                 std::get<std::unique_ptr<PartFile>>(std::move(file)), settings_,
-                 std::move(beforeCommit), std::move(probe.body), std::move(pool), std::move(record),
-                 std::move(options.freshAddress), beginning, probe.bodyFrom, probe.bodyLength,
-                 std::move(startOver), round, std::move(options.screenReply)});
+    // Nothing kept after all: the runs of the whole file, which the opening reply may begin.
+    if (!kept.record) {
+        plan.emplace(probe.length, kPartSize, std::vector<bool>(),
+                     JobThreads(threadLimit, probe.length),
+                     probe.body ? probe.headWait : DownloadPlan::Clock::duration::zero());
+    }
+    PartRecord record = RecordFor(std::move(kept.record), probe, target);
+    auto job = std::make_unique<DownloadJob>(JobSetup{
+        .number = number,
+        .partAddress = probe.partAddress,
+        .total = probe.length,
+        .threadLimit = threadLimit,
+        .callback = callback,
+        .file = std::get<std::unique_ptr<PartFile>>(std::move(file)),
+        .settings = settings_,
+        .beforeCommit = beforeCommit,
+        .plan = std::move(*plan),
+        .opening = std::move(probe.body),
+        .openingFrom = probe.bodyFrom,
+        .openingLength = probe.bodyLength,
+        .pool = std::move(pool),
+        .beginning = {record.DoneBytes(), probe.length, std::move(kept.dropReason)},
+        .record = std::move(record),
+        .freshAddress = options.freshAddress,
+        .startOver = StartOverFor(number, targetPath, threadLimit, callback, beforeCommit, options),
+        .round = round,
+        .screen = std::move(options.screenReply),
+    });
     if (StepFailure failure = job->Launch()) return std::move(*failure);
     return job;
 }
 
+// A fresh address of another version starts the job over under its number, keeping nothing
+// (the downloader outlives its jobs).
+StartOverJob MultiPartDownloader::StartOverFor(int32_t number, const Text& targetPath,
+                                               int32_t threadLimit,
+                                               const ProgressCallback& callback,
+                                               const BeforeCommit& beforeCommit,
+                                               JobOptions options) {
+    options.continueKept = false;
+    return [this, number, targetPath, threadLimit, callback, beforeCommit, options](
+               const Text& from, int32_t next) {
+        return MakeJob(number, from, targetPath, threadLimit, callback, beforeCommit, options,
+                       next);
+    };
+}
+
 // The length probe, which for kept bytes asks for the first run the job will want (and its
-// reply is read on as that run); the ranged runs' connections open while it waits.
+// reply is read on as that run); the ranged runs' connections open while it waits. Every byte
+// kept: only the step before the commit and the commit are left, and they need nothing from
+// the network.
 LengthProbeResult MultiPartDownloader::Probe(const Text& address, int32_t threadLimit,
-                                             const KeptDownload& kept, const JobOptions& options,
-                                             EasyPool& pool) const {
+                                             const KeptDownload& kept,
+                                             const std::optional<DownloadPlan>& plan,
+                                             const JobOptions& options, EasyPool& pool) const {
+    if (kept.record && plan && plan->RunCount() == 0) return KeptWhole(*kept.record);
     if (threadLimit > 1) {
         pool.WarmUp(AddressForCurl(address), settings_,
                     std::min(threadLimit, kMostWarmConnections + 1) - 1);
     }
     KeptProbe keptFile;
-    if (kept.record) {
-        const DownloadPlan plan(kept.record->total, kPartSize, kept.record->done,
-                                JobThreads(threadLimit, kept.record->total), 0);
-        keptFile.validators = kept.record->validators;
-        if (plan.RunCount() > 0) {
-            keptFile.first = plan.At(0).written;
-            keptFile.last = plan.PartEndAfter(plan.At(0).end - 1) - 1;
-        }
+    if (kept.record && plan) {
+        keptFile = {kept.record->validators, plan->At(0).written,
+                    plan->PartEndAfter(plan->At(0).end - 1) - 1};
     }
     LengthProbeResult probe = ProbeLength(address, settings_, keptFile, shelf_);
     // An address that expired before the job began is renewed as one that expires during it.

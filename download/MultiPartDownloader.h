@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "download/ConnectionShelf.h"
 #include "download/DownloadFailure.h"
 #include "download/DownloadJob.h"
+#include "download/DownloadPlan.h"
 #include "download/DownloadTerms.h"
 #include "download/KeptDownload.h"
 #include "download/LengthProbe.h"
@@ -91,9 +93,14 @@ private:
                                                     ProgressCallback callback,
                                                     BeforeCommit beforeCommit, JobOptions options,
                                                     int32_t round = 0);
+    [[nodiscard]] StartOverJob StartOverFor(int32_t number, const Text& targetPath,
+                                            int32_t threadLimit, const ProgressCallback& callback,
+                                            const BeforeCommit& beforeCommit, JobOptions options);
+    // `plan`: of the kept parts' job, when there are kept parts.
     [[nodiscard]] LengthProbeResult Probe(const Text& address, int32_t threadLimit,
-                                          const KeptDownload& kept, const JobOptions& options,
-                                          EasyPool& pool) const;
+                                          const KeptDownload& kept,
+                                          const std::optional<DownloadPlan>& plan,
+                                          const JobOptions& options, EasyPool& pool) const;
     // Enters the start in the table: the job's handle, or -1 with the reason kept.
     int32_t RecordStart(int32_t number, OrFailure<std::unique_ptr<DownloadJob>> made);
     bool Control(int32_t jobNumber, const std::function<bool(DownloadJob&)>& operation);

@@ -172,6 +172,7 @@ private:
     RunResult Run(int64_t id, const DownloadEntry& entry, bool fresh,
                   const std::vector<ProgressCallback>& observers, std::stop_token stop);
     [[nodiscard]] Text AddressFor(int64_t id, const DownloadEntry& entry, bool fresh);
+    void NoteTarget(int64_t id, const Text& target);
     void EndRun(int64_t id, const RunResult& result);
     // The entry's bytes are all in (or its run ended): another may start fetching.
     void EndFetch(int64_t id);

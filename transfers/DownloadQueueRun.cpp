@@ -1,5 +1,6 @@
 // One run of a download on a queue slot's thread.
 #include <condition_variable>
+#include <functional>
 #include <optional>
 
 #include "download/MultiPartDownloader.h"
@@ -19,6 +20,27 @@ struct JobEnd {
     std::condition_variable_any changed;
     bool ended = false;
     int32_t status = kReportFailed;
+
+    void Tell(int32_t endStatus) {
+        {
+            std::lock_guard lock(mutex);
+            ended = true;
+            status = endStatus;
+        }
+        changed.notify_all();
+    }
+
+    // Waits for the end or a stop, doing `meanwhile` about once a second; whether it ended.
+    bool Wait(const std::stop_token& stop, const std::function<void()>& meanwhile) {
+        std::unique_lock lock(mutex);
+        while (!changed.wait_for(lock, stop, kProgressEvery, [this] { return ended; })) {
+            if (stop.stop_requested()) break;
+            lock.unlock();
+            meanwhile();
+            lock.lock();
+        }
+        return ended;
+    }
 };
 
 }  // namespace
@@ -58,22 +80,11 @@ DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& ent
         const auto report = [&](int32_t job, int32_t status, int64_t total, int64_t done) {
             if (status == kReportProgress) NoteProgress(id, total, done);
             for (const auto& observer : observers) observer(job, status, total, done);
-            if (status == kReportProgress) return;
-            {
-                std::lock_guard lock(end.mutex);
-                end.ended = true;
-                end.status = status;
-            }
-            end.changed.notify_all();
+            if (status != kReportProgress) end.Tell(status);
         };
         const int32_t job = downloader.Start(address, target, std::max(1, entry.threads), report, 1,
                                              CommitStepFor(id, entry), OptionsFor(entry));
-        if (target != entry.target) {
-            std::lock_guard lock(mutex_);
-            if (const auto item = items_.find(id); item != items_.end()) {
-                item->second.entry.target = target;
-            }
-        }
+        if (target != entry.target) NoteTarget(id, target);
         if (job < 0) {
             if (stop.stop_requested()) return {kReportFailed, {}, true};
             tellFailure();
@@ -89,17 +100,12 @@ DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& ent
             said = std::move(now);
             if (events_.began) events_.began(id, HostPath(target), said);
         };
-        std::unique_lock lock(end.mutex);
-        while (!end.changed.wait_for(lock, stop, kProgressEvery, [&end] { return end.ended; })) {
-            if (stop.stop_requested()) break;
-            lock.unlock();
+        const bool ended = end.Wait(stop, [&] {
             SaveProgress(id);
             sayRestart();
-            lock.lock();
-        }
-        lock.unlock();
+        });
         sayRestart();
-        if (!end.ended) downloader.Stop(job);
+        if (!ended) downloader.Stop(job);
         result.reason = downloader.FailureReason(job);
     }
     // The downloader has gone, so the job has ended: a stop that came too late for a job that
@@ -108,6 +114,12 @@ DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& ent
     result.status = end.status;
     if (result.stopped || result.status == kReportDone) result.reason.clear();
     return result;
+}
+
+// The downloader completed the target's name (a folder, a name taken): the item keeps it.
+void DownloadQueue::NoteTarget(int64_t id, const Text& target) {
+    std::lock_guard lock(mutex_);
+    if (const auto item = items_.find(id); item != items_.end()) item->second.entry.target = target;
 }
 
 DownloadSettings DownloadQueue::SettingsForRun() const {
