@@ -2,7 +2,7 @@
 // caller's callback may give another for the same file.
 #include "download/DownloadJob.h"
 #include "download/LengthProbe.h"
-#include "platform/CancelScope.h"
+#include "platform/Stop.h"
 
 namespace tunelark {
 namespace {
@@ -76,7 +76,7 @@ std::optional<Text> DownloadJob::AskForFreshAddress() {
     std::jthread asking;
     try {
         asking = std::jthread([this, stop = halt_.Token()] {
-            CancelScope scope(stop);
+            StopScope scope(stop);
             Text answer = freshAddress_();
             {
                 std::lock_guard lock(mutex_);
@@ -106,7 +106,7 @@ StepFailure DownloadJob::CheckFreshAddress(const Text& fresh, int32_t& status) {
     }
     LengthProbeResult probe;
     {
-        CancelScope scope(halt_.Token());
+        StopScope scope(halt_.Token());
         probe = ProbeLength(fresh, settings_, {kept, 0, 0});
     }
     status = probe.status;
@@ -145,7 +145,7 @@ void DownloadJob::StartOver(const Text& address) {
     }
     OrFailure<std::unique_ptr<DownloadJob>> made = DownloadFailure::Cancelled();
     if (!stop.stop_requested()) {
-        CancelScope scope(stop);
+        StopScope scope(stop);
         made = startOver_(address, round_ + 1);
     }
     bool failed = false;
