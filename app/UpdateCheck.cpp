@@ -40,7 +40,7 @@ std::string FetchUpdateDocument(const std::string& address, const ProxySettings&
                                 std::stop_token stop) {
     const HttpReply reply =
         HttpGet(address, {.timeout = std::chrono::seconds(10), .maxBodyBytes = 256 * 1024}, proxy,
-                [&stop] { return !stop.stop_requested(); });
+                std::move(stop));
     // An error page is no update document.
     const bool fine = reply.complete && reply.status >= 200 && reply.status < 300;
     return fine ? reply.body : std::string();

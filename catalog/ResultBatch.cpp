@@ -9,8 +9,8 @@
 #include "catalog/ListHooks.h"
 #include "catalog/Playlist.h"
 #include "catalog/RowTags.h"
-#include "platform/CancelScope.h"
 #include "platform/HostPath.h"
+#include "platform/Stop.h"
 #include "text/CodePage.h"
 #include "text/TextHelpers.h"
 
@@ -101,7 +101,7 @@ void ResultBatch::MarkRepeats() {
 
 void ResultBatch::PrepareRows(std::stop_token stop) {
     // The web requests below end at once when the batch is stopped.
-    const CancelScope scope(stop);
+    const StopScope scope(stop);
     while (!stop.stop_requested()) {
         size_t row = 0;
         {

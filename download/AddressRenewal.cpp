@@ -4,7 +4,7 @@
 
 #include "download/DownloadJob.h"
 #include "download/LengthProbe.h"
-#include "platform/CancelScope.h"
+#include "platform/Stop.h"
 
 namespace tunelark {
 namespace {
@@ -17,7 +17,7 @@ constexpr int32_t kMostStartsOver = 3;
 
 AddressRenewal::AddressRenewal(std::string address, FreshAddress fresh, StartOverJob startOver,
                                int32_t round, Validators kept, int64_t total,
-                               const DownloadSettings& settings, const StopFlag& halt)
+                               const DownloadSettings& settings, const StopSwitch& halt)
     : fresh_(std::move(fresh)),
       startOver_(std::move(startOver)),
       round_(round),
@@ -101,7 +101,7 @@ std::optional<Text> AddressRenewal::Ask() {
     std::jthread asking;
     try {
         asking = std::jthread([this, stop = halt_.Token()] {
-            CancelScope scope(stop);
+            StopScope scope(stop);
             Text answer = fresh_();
             {
                 std::lock_guard lock(mutex_);
@@ -124,7 +124,7 @@ std::optional<Text> AddressRenewal::Ask() {
 StepFailure AddressRenewal::Check(const Text& fresh, int32_t& status, RenewalEnd& end) {
     LengthProbeResult probe;
     {
-        CancelScope scope(halt_.Token());
+        StopScope scope(halt_.Token());
         probe = ProbeLength(fresh, settings_, {kept_, 0, 0});
     }
     status = probe.status;
@@ -150,7 +150,7 @@ StepFailure AddressRenewal::Check(const Text& fresh, int32_t& status, RenewalEnd
 OrFailure<std::unique_ptr<DownloadJob>> AddressRenewal::StartOver(const Text& address,
                                                                   const std::stop_token& stop) {
     if (stop.stop_requested()) return DownloadFailure::Cancelled();
-    CancelScope scope(stop);
+    StopScope scope(stop);
     return startOver_(address, round_ + 1);
 }
 
@@ -158,7 +158,7 @@ OrFailure<std::unique_ptr<DownloadJob>> AddressRenewal::StartOver(const Text& ad
 bool AddressRenewal::WaitFor(Lock& lock, const std::function<bool()>& ready) {
     for (;;) {
         changed_.wait(lock, halt_.Token(), ready);
-        if (halt_.Raised()) return false;
+        if (halt_.Token().stop_requested()) return false;
         if (ready()) return true;
     }
 }
@@ -166,10 +166,10 @@ bool AddressRenewal::WaitFor(Lock& lock, const std::function<bool()>& ready) {
 bool AddressRenewal::PauseBefore(int32_t attempt) {
     const auto until = std::chrono::steady_clock::now() + RetryPause(settings_, attempt);
     Lock lock(mutex_);
-    while (!halt_.Raised() && std::chrono::steady_clock::now() < until) {
-        changed_.wait_until(lock, halt_.Token(), until, [this] { return halt_.Raised(); });
+    while (!halt_.Token().stop_requested() && std::chrono::steady_clock::now() < until) {
+        changed_.wait_until(lock, halt_.Token(), until, [this] { return halt_.Token().stop_requested(); });
     }
-    return !halt_.Raised();
+    return !halt_.Token().stop_requested();
 }
 
 }  // namespace tunelark

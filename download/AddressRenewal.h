@@ -15,7 +15,7 @@
 #include "download/DownloadTerms.h"
 #include "download/PartRecord.h"
 #include "download/RangeFetch.h"
-#include "download/StopCheck.h"
+#include "platform/Stop.h"
 #include "text/Text.h"
 
 namespace tunelark {
@@ -40,7 +40,7 @@ struct RenewalEnd {
 
 // The address a job's ranges go to, and its renewal when it no longer leads to the file (signed
 // addresses expire): the caller's callback, asked on a thread of its own that a halt of the job
-// abandons (its CancelScope is asked to end; the destructor joins it), once for all the workers
+// abandons (its StopScope is asked to end; the destructor joins it), once for all the workers
 // that met the expiry together and at most kMostRenewalsInARow times in a row, with the back-off
 // between; then the check that the fresh address leads to the same file (same length, and the
 // same validators where both replies carry them). Its lock is a leaf under the job's; its waits
@@ -50,7 +50,7 @@ public:
     // `halt` is the job's stop flag; `kept`, the validators of the file the job writes.
     AddressRenewal(std::string address, FreshAddress fresh, StartOverJob startOver, int32_t round,
                    Validators kept, int64_t total, const DownloadSettings& settings,
-                   const StopFlag& halt);
+                   const StopSwitch& halt);
     AddressRenewal(const AddressRenewal&) = delete;
     AddressRenewal& operator=(const AddressRenewal&) = delete;
 
@@ -68,7 +68,7 @@ public:
     [[nodiscard]] bool Renew(uint64_t seen, const FetchOutcome& outcome,
                              const std::function<bool(RenewalEnd)>& settle);
 
-    // The job that takes over from `address`, made inside a CancelScope of `stop`.
+    // The job that takes over from `address`, made inside a StopScope of `stop`.
     [[nodiscard]] OrFailure<std::unique_ptr<DownloadJob>> StartOver(const Text& address,
                                                                     const std::stop_token& stop);
 
@@ -87,7 +87,7 @@ private:
     const Validators kept_;
     const int64_t total_;
     const DownloadSettings settings_;
-    const StopFlag& halt_;
+    const StopSwitch& halt_;
 
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;

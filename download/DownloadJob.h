@@ -26,8 +26,8 @@
 #include "download/PartRecord.h"
 #include "download/RangeFetch.h"
 #include "download/RecordKeeper.h"
-#include "download/StopCheck.h"
 #include "download/WriteBehind.h"
+#include "platform/Stop.h"
 
 namespace tunelark {
 
@@ -84,20 +84,21 @@ struct JobSetup {
 //     the RecordKeeper write the record that claims them (a part is claimed only once its
 //     bytes are on disk);
 //   fresh address (AddressRenewal): the caller's callback on a thread of its own, which a stop
-//     abandons (its CancelScope is asked to end; the renewal, at the job's end, joins it).
+//     abandons (its StopScope is asked to end; the renewal, at the job's end, joins it).
 // Starting over: when a fresh address leads to another version of the file, the workers end
 //   as at a stop, the manager drops the file and the record, then makes the successor job
-//   (AddressRenewal::StartOver: a new probe and file, inside a CancelScope that a stop asks to
+//   (AddressRenewal::StartOver: a new probe and file, inside a StopScope that a stop asks to
 //   end) under the same number. From then on the job hands every control call and question to
 //   its successor, which it owns; the caller sees the new total, then the end, and no failure
 //   between.
 // The job's lock guards the state, the counters and the plan; every wait on it wakes on the
 // condition it waits for. The RecordKeeper's and the AddressRenewal's locks are leaves under it.
 // How a stop travels: SetState writes the state under the lock, wakes every waiter and sets
-// the stop check (StopCheck) that the transfers poll while they wait for the network and that
-// the renewal's waits, the fresh-address thread's scope and the BeforeCommit step's token
-// follow. Workers end at their next chunk or poll, the manager hands out nothing more (or waits
-// for the step to return), keeps the file and its record, and ends.
+// the job's stop switch (StopSwitch), whose tokens the transfers, the renewal's waits, the
+// fresh-address thread's scope and the BeforeCommit step hold. Workers end at their next chunk
+// or progress call, the manager hands out nothing more (or waits for the step to return), keeps
+// the file and its record, and ends; a worker whose request a stop ended asks again when the
+// job runs again.
 // Destroying the job stops it and joins its threads.
 class DownloadJob final {
 public:
@@ -198,7 +199,7 @@ private:
     bool ended_ = false;
     StepFailure failure_;  // the first failure; the job keeps its kind and reason
     // Mirrors "state is Stopped or Failed" for the transfers and the fresh-address thread.
-    StopFlag halt_;
+    StopSwitch halt_;
     // The address the ranges go to, and its renewal; after halt_, which it follows.
     AddressRenewal renewal_;
 

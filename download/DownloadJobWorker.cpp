@@ -75,7 +75,11 @@ void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
         if (outcome.end == FetchEnd::Failed) {
             return Fail(DownloadFailure::Failed(name + outcome.reason));
         }
-        if (outcome.end == FetchEnd::Halted) return;  // the job was stopped or failed
+        if (outcome.end == FetchEnd::Halted) {
+            Lock lock(mutex_);
+            if (HaltedLocked() || singleStream_) return;  // the job was stopped or failed
+            continue;  // stopped, then set running again: the request's stop is over
+        }
         fruitless = outcome.written > 0 ? 1 : fruitless + 1;
         if (fruitless >= settings_.partAttempts || attempts >= settings_.maxPartAttempts) {
             return Fail(DownloadFailure::Failed(name + outcome.reason + " (" +
@@ -98,7 +102,7 @@ FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy) {
             return Deliver(run, openingFrom_ + offset, {data, size},
                            opening->Headers().ContentType());
         };
-        return opening->ReadBody(openingLength_, fromItsStart, halt_.Check());
+        return opening->ReadBody(openingLength_, fromItsStart, halt_.Token());
     }
     FetchRange range;
     const std::string address = renewal_.Address();
@@ -116,7 +120,7 @@ FetchOutcome DownloadJob::FetchRunOnce(int32_t run, CurlEasy& easy) {
     const ChunkSink sink = [&](int64_t offset, const char* data, size_t size) {
         return Deliver(run, offset, {data, size}, fetch.Headers().ContentType());
     };
-    return fetch.Run(handle, sink, halt_.Check());
+    return fetch.Run(handle, sink, halt_.Token());
 }
 
 // A ranged reply was not its range: nothing of it was written. The running runs end at their
@@ -148,7 +152,9 @@ void DownloadJob::FetchWhole(CurlEasy& easy) {
     const ChunkSink sink = [&](int64_t offset, const char* data, size_t size) {
         return Deliver(kWholeFile, offset, {data, size}, fetch.Headers().ContentType());
     };
-    const FetchOutcome outcome = fetch.Run(handle, sink, halt_.Check());
+    const FetchOutcome outcome = fetch.Run(handle, sink, halt_.Token());
+    // Stopped, then set running again: the stream is still wanted, from its first byte.
+    if (outcome.end == FetchEnd::Halted && NeedsSingleStream()) return FetchWhole(easy);
     if (outcome.end != FetchEnd::Complete && outcome.end != FetchEnd::Halted) {
         Fail(DownloadFailure::Failed("the file as one stream: " + outcome.reason));
     }

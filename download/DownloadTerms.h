@@ -68,8 +68,8 @@ inline constexpr int32_t kReportFailed = -1;
 
 // Finds a fresh address for the same file when the job's address answers 401, 403, 404 or 410
 // (signed addresses expire): for a song, a new resolve of its page link. It runs on a thread of
-// its own inside a CancelScope that a stop of the job asks to end, so it must give up once
-// CancelRequested() says so (the catalogue's requests do). "" when none can be found.
+// its own inside a StopScope that a stop of the job asks to end, so it must give up once
+// CurrentStop() says so (the catalogue's requests do). "" when none can be found.
 using FreshAddress = std::function<Text()>;
 
 // How many of the file's first bytes a screen sees (all of a shorter file).

@@ -5,13 +5,6 @@
 #include "download/DownloadHeaders.h"
 
 namespace tunelark {
-namespace {
-
-int HaltWhenAsked(void* halt, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::atomic<bool>*>(halt)->load() ? 1 : 0;
-}
-
-}  // namespace
 
 EasyPool::~EasyPool() {
     EndWarmUps();
@@ -45,15 +38,14 @@ void EasyPool::Warm(CurlEasy easy, const std::string& address, const DownloadSet
     curl_easy_setopt(easy.get(), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT,
                      static_cast<long>(settings.connectTimeout.count()));
-    curl_easy_setopt(easy.get(), CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy.get(), CURLOPT_XFERINFOFUNCTION, &HaltWhenAsked);
-    curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, &halt_);
+    const std::stop_token stop = warmUpsEnd_.get_token();
+    StopTransfersOn(easy.get(), stop);
     static_cast<void>(curl_easy_perform(easy.get()));
     curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, nullptr);
     {
         std::lock_guard lock(mutex_);
         --warming_;
-        if (!halt_) idle_.push_back(std::move(easy));
+        if (!stop.stop_requested()) idle_.push_back(std::move(easy));
     }
     given_.notify_all();
 }
@@ -87,7 +79,7 @@ void EasyPool::Clear() {
 }
 
 void EasyPool::EndWarmUps() {
-    halt_ = true;
+    warmUpsEnd_.request_stop();
     std::vector<std::thread> warmUps;
     {
         std::lock_guard lock(mutex_);

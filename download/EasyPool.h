@@ -1,10 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,7 +46,7 @@ private:
     std::vector<CurlEasy> idle_;
     int32_t warming_ = 0;  // warm-up requests under way
     std::chrono::steady_clock::duration patience_{};
-    std::atomic<bool> halt_{false};
+    std::stop_source warmUpsEnd_;       // asked once the warm-ups are to end
     std::vector<std::thread> warmUps_;  // started and joined by the pool's owner's thread
 };
 

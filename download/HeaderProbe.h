@@ -18,14 +18,14 @@ struct HeaderProbeRequest {
 };
 
 struct HeaderProbeReply {
-    // Why no reply's header block arrived; Cancelled when the thread's cancel scope stopped it.
+    // Why no reply's header block arrived; Cancelled when the thread's stop scope stopped it.
     StepFailure failure;
     DownloadReplyHeaders headers;
     std::string finalAddress;  // after redirects
 };
 
 // A GET whose reply body is never read: the transfer ends at the first body byte. It gives up
-// as soon as the calling thread's cancel scope asks to stop.
+// as soon as the calling thread's stop scope asks to stop.
 [[nodiscard]] HeaderProbeReply ProbeHeaders(const HeaderProbeRequest& request,
                                             const DownloadSettings& settings);
 

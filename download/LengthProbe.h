@@ -13,7 +13,7 @@
 namespace tunelark {
 
 struct LengthProbeResult {
-    StepFailure failure;      // why there is no length; Cancelled by the thread's cancel scope
+    StepFailure failure;      // why there is no length; Cancelled by the thread's stop scope
     int64_t length = 0;       // the announced length
     std::string partAddress;  // where the ranges go: the address after redirects, as sent
     // How long the header block took: a new connection's handshake and a round trip.

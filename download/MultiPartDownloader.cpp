@@ -8,8 +8,8 @@
 #include "download/KeptDownload.h"
 #include "download/LengthProbe.h"
 #include "download/PartFile.h"
-#include "platform/CancelScope.h"
 #include "platform/HostPath.h"
+#include "platform/Stop.h"
 
 namespace tunelark {
 namespace {
@@ -106,7 +106,7 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
     LengthProbeResult probe = Probe(address, threadLimit, kept, plan, options, *pool);
     if (probe.failure) return std::move(*probe.failure);
     // A stop asked while the probe's reply came in (the program is closing) starts nothing.
-    if (CancelRequested()) return DownloadFailure::Cancelled();
+    if (CurrentStop().stop_requested()) return DownloadFailure::Cancelled();
     if (kept.record) {
         kept.dropReason = ChangedSince(*kept.record, probe);
         if (!kept.dropReason.empty()) kept.record.reset();
@@ -184,7 +184,7 @@ LengthProbeResult MultiPartDownloader::Probe(const Text& address, int32_t thread
     // An address that expired before the job began is renewed as one that expires during it.
     for (int32_t renewal = 0;
          probe.failure && AddressExpired(probe.status) && options.freshAddress &&
-         renewal < kMostRenewalsInARow && !CancelRequested();
+         renewal < kMostRenewalsInARow && !CurrentStop().stop_requested();
          ++renewal) {
         const Text fresh = options.freshAddress();
         if (fresh.empty()) break;

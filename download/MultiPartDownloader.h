@@ -44,7 +44,7 @@ public:
     // the file's reservation, then returns while the transfer goes on. targetPath (a system
     // path) is completed in place whatever the outcome. Returns the job's positive handle (its
     // number), or -1 when the job was not started; a failed start makes no report and leaves no
-    // new file. Inside a CancelScope whose stop is asked, the probes end at once and the start
+    // new file. Inside a StopScope whose stop is asked, the probes end at once and the start
     // fails with the reason kCancelledReason. `reserved` is not read. `beforeCommit`, when
     // given, runs on the complete temporary file before it takes the target's name and may
     // fail the job, stop with it, or name another target. `options` say whether kept bytes are

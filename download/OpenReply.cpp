@@ -1,7 +1,7 @@
 #include "download/OpenReply.h"
 
 #include "net/SlicedPerform.h"
-#include "platform/CancelScope.h"
+#include "platform/Stop.h"
 
 namespace tunelark {
 OpenReply::OpenReply(const DownloadSettings& settings, std::shared_ptr<ConnectionShelf> shelf)
@@ -35,7 +35,7 @@ CURLcode OpenReply::ReadHead(const Text& address, const Text& headerBlock) {
                (headers_.Complete() && status >= 200 && (status < 300 || status >= 400));
     };
     const SlicedEnd end = DriveInSlices(*multi_, {.enough = headReady,
-                                                  .stop = CancelRequested,
+                                                  .stop = CurrentStop(),
                                                   .idleLimit = settings_.probeTimeout,
                                                   .deadline = asked + settings_.probeTimeout});
     headWait_ = std::chrono::steady_clock::now() - asked;
@@ -54,7 +54,7 @@ std::string OpenReply::FinalAddress() const {
     return address_;
 }
 
-FetchOutcome OpenReply::ReadBody(int64_t wanted, const ChunkSink& sink, StopCheck stop) {
+FetchOutcome OpenReply::ReadBody(int64_t wanted, const ChunkSink& sink, std::stop_token stop) {
     sink_ = &sink;
     wanted_ = wanted;
     CURLcode code = CURLE_OK;
@@ -65,8 +65,8 @@ FetchOutcome OpenReply::ReadBody(int64_t wanted, const ChunkSink& sink, StopChec
     }
     bool over = false;  // driven here to its end
     if (code == CURLE_OK && running_ && !refused_) {
-        const SlicedEnd end = DriveInSlices(*multi_, {.stop = [stop] { return stop.Requested(); },
-                                                      .idleLimit = settings_.stallTimeout});
+        const SlicedEnd end =
+            DriveInSlices(*multi_, {.stop = std::move(stop), .idleLimit = settings_.stallTimeout});
         code = end.code;
         over = end.over;
     }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "download/ConnectionShelf.h"
@@ -31,7 +32,7 @@ public:
     OpenReply& operator=(const OpenReply&) = delete;
 
     // Sends the GET (redirects followed) and waits, within the probe's time, for the header
-    // block of the last reply. The calling thread's cancel scope may end the wait
+    // block of the last reply. The calling thread's stop scope may end the wait
     // (CURLE_ABORTED_BY_CALLBACK). CURLE_OK once the header block is in, even when the transfer
     // failed right after it.
     [[nodiscard]] CURLcode ReadHead(const Text& address, const Text& headerBlock);
@@ -47,7 +48,8 @@ public:
     // Reads the body on, from its first byte, into the sink (offset 0 is the body's first byte)
     // until it ends, `wanted` bytes have come, the sink refuses or `stop` says so. A transfer
     // that fails or ends before `wanted` bytes is Retry; more than `wanted` bytes is Failed.
-    [[nodiscard]] FetchOutcome ReadBody(int64_t wanted, const ChunkSink& sink, StopCheck stop);
+    [[nodiscard]] FetchOutcome ReadBody(int64_t wanted, const ChunkSink& sink,
+                                        std::stop_token stop);
 
 private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);

@@ -40,9 +40,9 @@ RangeFetch::RangeFetch(const std::string& address, const DownloadSettings& setti
       range_(range),
       wanted_(range.last - range.first + 1) {}
 
-FetchOutcome RangeFetch::Run(CURL* easy, const ChunkSink& sink, StopCheck stop) {
+FetchOutcome RangeFetch::Run(CURL* easy, const ChunkSink& sink, std::stop_token stop) {
     sink_ = &sink;
-    stop_ = stop;
+    stop_ = std::move(stop);
     const bool ranged = range_.nominalLast >= 0;
     std::string lines = ranged ? RangeLine(range_.first, range_.nominalLast) : "";
     if (ranged && !range_.ifRange.empty()) lines += "\r\nIf-Range: " + range_.ifRange;
@@ -58,20 +58,12 @@ void RangeFetch::Prepare(CURL* easy, curl_slist* headers) {
     PrepareFileRequest(easy, settings_, address_, headers);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &RangeFetch::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &RangeFetch::OnProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    StopTransfersOn(easy, stop_);
     headers_.Attach(easy);
 }
 
 size_t RangeFetch::OnBody(char* data, size_t size, size_t count, void* self) {
     return static_cast<RangeFetch*>(self)->TakeBody(data, size * count) ? size * count : 0;
-}
-
-int RangeFetch::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* fetch = static_cast<RangeFetch*>(self);
-    fetch->halted_ = fetch->halted_ || fetch->stop_.Requested();
-    return fetch->halted_ ? 1 : 0;
 }
 
 bool RangeFetch::TakeBody(const char* data, size_t size) {
@@ -131,7 +123,7 @@ bool RangeFetch::CheckRangedReply() {
 
 FetchOutcome RangeFetch::Outcome(CURLcode code) {
     if (verdict_) return *verdict_;
-    if (halted_) return End(FetchEnd::Halted, "stopped");
+    if (halted_ || code == CURLE_ABORTED_BY_CALLBACK) return End(FetchEnd::Halted, "stopped");
     // A reply with no body byte was not checked yet (an error page may have an empty body).
     if (!checked_ && headers_.Status() != 0 && !CheckReply()) return *verdict_;
     const FetchEnd retry = range_.nominalLast >= 0 ? FetchEnd::Retry : FetchEnd::Failed;

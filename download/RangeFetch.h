@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "download/DownloadReplyHeaders.h"
 #include "download/DownloadTerms.h"
-#include "download/StopCheck.h"
 
 namespace tunelark {
 
@@ -31,7 +31,7 @@ enum class FetchEnd {
     Retry,         // the connection failed or closed early; ask again from the next byte
     RangeRefused,  // the reply did not carry the range asked for (200, or a shifted 206)
     Failed,        // an error no retry mends (HTTP error, encoded body, ...)
-    Halted,        // the sink asked to end (job stopped or failed)
+    Halted,        // a stop, or the sink asked to end (job stopped or failed)
 };
 
 struct FetchOutcome {
@@ -56,14 +56,13 @@ public:
     RangeFetch(const RangeFetch&) = delete;
     RangeFetch& operator=(const RangeFetch&) = delete;
 
-    // `stop` is polled while the transfer waits for the network: a stop ends it.
-    [[nodiscard]] FetchOutcome Run(CURL* easy, const ChunkSink& sink, StopCheck stop);
+    // A stop ends the transfer, also while it waits for the network.
+    [[nodiscard]] FetchOutcome Run(CURL* easy, const ChunkSink& sink, std::stop_token stop);
     // The reply's header lines (complete by the time the sink sees a byte).
     [[nodiscard]] const DownloadReplyHeaders& Headers() const { return headers_; }
 
 private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
-    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     void Prepare(CURL* easy, curl_slist* headers);
     bool TakeBody(const char* data, size_t size);
     // Sets verdict_ and returns false when the reply is not the one asked for.
@@ -78,7 +77,7 @@ private:
     const int64_t wanted_;
     DownloadReplyHeaders headers_;
     const ChunkSink* sink_ = nullptr;
-    StopCheck stop_;
+    std::stop_token stop_;
     int64_t written_ = 0;
     bool checked_ = false;
     bool halted_ = false;

@@ -14,16 +14,7 @@ std::unique_ptr<WriteBehind> WriteBehind::Start(const PartFile& file, DurablePar
 
 WriteBehind::WriteBehind(const PartFile& file, DurableParts durable)
     : file_(file), durable_(std::move(durable)) {
-    thread_ = std::thread(&WriteBehind::Run, this);
-}
-
-WriteBehind::~WriteBehind() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    pending_.notify_all();
-    thread_.join();
+    thread_ = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
 }
 
 void WriteBehind::Add(int64_t offset, int64_t length) {
@@ -34,12 +25,12 @@ void WriteBehind::Add(int64_t offset, int64_t length) {
     pending_.notify_one();
 }
 
-void WriteBehind::Run() {
+void WriteBehind::Run(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     for (;;) {
-        pending_.wait(lock, [this] { return stopping_ || !ranges_.empty(); });
+        pending_.wait(lock, stop, [this] { return !ranges_.empty(); });
         // What is still pending at the end is left to the final flush.
-        if (stopping_) return;
+        if (stop.stop_requested()) return;
         // All that is pending at once: a flush may have taken a while.
         std::deque<std::pair<int64_t, int64_t>> ranges;
         ranges.swap(ranges_);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <utility>
 
@@ -31,23 +32,22 @@ public:
     [[nodiscard]] static std::unique_ptr<WriteBehind> Start(const PartFile& file,
                                                             DurableParts durable = {});
     WriteBehind(const PartFile& file, DurableParts durable);
-    // Lets the pending ranges go and joins the thread.
-    ~WriteBehind();
+    // Lets the pending ranges go and joins the thread (thread_'s stop).
+    ~WriteBehind() = default;
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
 
     void Add(int64_t offset, int64_t length);
 
 private:
-    void Run();
+    void Run(std::stop_token stop);
 
     const PartFile& file_;
     const DurableParts durable_;
     std::mutex mutex_;
-    std::condition_variable pending_;
+    std::condition_variable_any pending_;
     std::deque<std::pair<int64_t, int64_t>> ranges_;
-    bool stopping_ = false;
-    std::thread thread_;
+    std::jthread thread_;  // last: it stops and ends before what it uses goes
 };
 
 }  // namespace tunelark

@@ -28,6 +28,10 @@ int StatusCode(std::string_view statusLine) {
     return code;
 }
 
+int AbortWhenStopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
 }  // namespace
 
 CurlSoloMulti::CurlSoloMulti() : multi_(curl_multi_init()) {}
@@ -86,6 +90,12 @@ bool SetHardenedOptions(CURL* easy, const ProxySettings& proxy) {
 #endif
     return protocols && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
            ApplyProxy(easy, proxy);
+}
+
+void StopTransfersOn(CURL* easy, const std::stop_token& stop) {
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &AbortWhenStopped);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &stop);
 }
 
 ReplyLine ReadReplyLine(std::string_view line) {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,11 @@ private:
 // for every redirect: never file: or another scheme out of a hostile address or Location. And
 // the caller's proxy (ProxySetup.h).
 [[nodiscard]] bool SetHardenedOptions(CURL* easy, const ProxySettings& proxy);
+
+// The handle's transfers end (CURLE_ABORTED_BY_CALLBACK) once `stop` is asked, checked each time
+// libcurl reports progress: at least once a second while a server is silent, more often while
+// data flows. The only progress callback here; `stop` must outlive the transfers.
+void StopTransfersOn(CURL* easy, const std::stop_token& stop);
 
 // One line of a reply's header block as libcurl hands it to a header callback.
 struct ReplyLine {

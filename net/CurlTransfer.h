@@ -43,7 +43,7 @@ public:
     [[nodiscard]] bool SetHeaders(const std::vector<std::string>& lines);
 
     // Runs the exchange. Gives up with CURLE_OPERATION_TIMEDOUT when nothing moves for
-    // idleLimit, and with CURLE_ABORTED_BY_CALLBACK when the thread's cancel scope asks to stop;
+    // idleLimit, and with CURLE_ABORTED_BY_CALLBACK when the thread's stop scope asks to stop;
     // keeps at most maxBodyBytes of a body (more fails with CURLE_WRITE_ERROR).
     // followsRedirects tells which replies are only steps on the way.
     [[nodiscard]] TransferOutcome Perform(std::chrono::milliseconds idleLimit,

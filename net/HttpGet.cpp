@@ -13,7 +13,6 @@ struct Transfer {
     std::string body;
     std::size_t limit = 0;
     bool overflow = false;
-    const KeepGoing* keepGoing = nullptr;
 };
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
@@ -27,13 +26,9 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* transfer = static_cast<Transfer*>(user);
-    return (*transfer->keepGoing && !(*transfer->keepGoing)()) ? 1 : 0;
-}
-
 void SetOptions(CURL* curl, const std::string& address, const HttpGetLimits& limits,
-                const ProxySettings& proxy, Transfer& transfer, curl_slist* headers) {
+                const ProxySettings& proxy, Transfer& transfer, curl_slist* headers,
+                const std::stop_token& stop) {
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     static_cast<void>(SetHardenedOptions(curl, proxy));
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -42,15 +37,13 @@ void SetOptions(CURL* curl, const std::string& address, const HttpGetLimits& lim
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    StopTransfersOn(curl, stop);
 }
 
 }  // namespace
 
 HttpReply HttpGet(const std::string& address, const HttpGetLimits& limits,
-                  const ProxySettings& proxy, const KeepGoing& keepGoing) {
+                  const ProxySettings& proxy, std::stop_token stop) {
     HttpReply reply;
     CurlEasy curl(curl_easy_init());
     if (!curl) return reply;
@@ -59,8 +52,7 @@ HttpReply HttpGet(const std::string& address, const HttpGetLimits& limits,
 
     Transfer transfer;
     transfer.limit = limits.maxBodyBytes;
-    transfer.keepGoing = &keepGoing;
-    SetOptions(curl.get(), address, limits, proxy, transfer, headers.get());
+    SetOptions(curl.get(), address, limits, proxy, transfer, headers.get(), stop);
     const CURLcode result = curl_easy_perform(curl.get());
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
     reply.complete = result == CURLE_OK && !transfer.overflow;

@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
+#include <stop_token>
 #include <string>
 
 #include "platform/ProxySettings.h"
@@ -21,12 +21,10 @@ struct HttpGetLimits {
     std::size_t maxBodyBytes = 1 << 20;        // a longer body aborts the transfer
 };
 
-// Called now and then while the exchange runs, on the calling thread; false aborts it.
-using KeepGoing = std::function<bool()>;
-
 // One GET of an http or https address through `proxy`, forcing a fresh copy (no caches),
-// following a few redirects, certificates checked. Never throws; failures show in the reply.
+// following a few redirects, certificates checked; a stop ends it early. Never throws; failures
+// show in the reply.
 [[nodiscard]] HttpReply HttpGet(const std::string& address, const HttpGetLimits& limits,
-                                const ProxySettings& proxy, const KeepGoing& keepGoing = {});
+                                const ProxySettings& proxy, std::stop_token stop = {});
 
 }  // namespace tunelark

@@ -1,6 +1,6 @@
 #include "net/SlicedPerform.h"
 
-#include "platform/CancelScope.h"
+#include "platform/Stop.h"
 
 namespace tunelark {
 namespace {
@@ -32,7 +32,7 @@ SlicedEnd DriveInSlices(const CurlSoloMulti& solo, const SliceWait& wait) {
     auto lastActivity = Clock::now();
     curl_off_t moved = 0;
     for (;;) {
-        if (wait.stop()) return {CURLE_ABORTED_BY_CALLBACK};
+        if (wait.stop.stop_requested()) return {CURLE_ABORTED_BY_CALLBACK};
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) return {CURLE_RECV_ERROR, true};
         if (running == 0) return {EndCode(multi), true};
@@ -52,7 +52,7 @@ SlicedEnd DriveInSlices(const CurlSoloMulti& solo, const SliceWait& wait) {
 CURLcode PerformInSlices(CURL* easy, std::chrono::milliseconds idleLimit) {
     CurlSoloMulti solo;
     if (!solo.Add(easy)) return CURLE_OUT_OF_MEMORY;
-    return DriveInSlices(solo, {.stop = CancelRequested, .idleLimit = idleLimit}).code;
+    return DriveInSlices(solo, {.stop = CurrentStop(), .idleLimit = idleLimit}).code;
 }
 
 curl_off_t CurlInfoNumber(CURL* easy, CURLINFO info) {

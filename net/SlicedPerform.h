@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 
 #include "net/CurlBase.h"
 
@@ -13,8 +14,8 @@ namespace tunelark {
 struct SliceWait {
     // When given, asked after each step while the transfer runs: true ends the wait with CURLE_OK.
     std::function<bool()> enough{};
-    // Asked before each step: true ends the wait with CURLE_ABORTED_BY_CALLBACK.
-    std::function<bool()> stop{};
+    // Looked at before each step: a stop ends the wait with CURLE_ABORTED_BY_CALLBACK.
+    std::stop_token stop{};
     // CURLE_OPERATION_TIMEDOUT once no byte has moved (either way) for this long,
     std::chrono::milliseconds idleLimit{};
     // or once this is past.
@@ -33,7 +34,7 @@ struct SlicedEnd {
 // stalled server cannot hold a stop or the program's exit.
 [[nodiscard]] SlicedEnd DriveInSlices(const CurlSoloMulti& solo, const SliceWait& wait);
 
-// Runs one easy handle to its end that way, stopping when the calling thread's cancel scope
+// Runs one easy handle to its end that way, stopping when the calling thread's stop scope
 // asks to (also before anything was sent).
 [[nodiscard]] CURLcode PerformInSlices(CURL* easy, std::chrono::milliseconds idleLimit);
 

@@ -1,6 +1,6 @@
 #include "platform/WorkerThreads.h"
 
-#include "platform/CancelScope.h"
+#include "platform/Stop.h"
 
 namespace tunelark {
 
@@ -24,7 +24,7 @@ bool WorkerThreads::Start(Work work) {
     worker.thread = std::jthread([this, &worker, work = std::move(work)](std::stop_token stop) {
         {
             // The blocking web calls the work makes give up as soon as the stop is asked.
-            const CancelScope scope(stop);
+            const StopScope scope(stop);
             work(stop);
         }
         std::lock_guard endLock(mutex_);

@@ -39,7 +39,7 @@ struct DownloadHooks {
     // when empty, the DownloadSettings' own.
     std::function<ProxySettings()> proxy;
     // A fresh address for a song or an MV (its page link resolved again); "" when there is none.
-    // May wait on the network; a stop of the download reaches it through CancelRequested().
+    // May wait on the network; a stop of the download reaches it through CurrentStop().
     std::function<Text(const DownloadEntry&)> freshAddress;
     // May refuse the reply that begins the file from its Content-Type and first bytes.
     std::function<StepFailure(DownloadKind kind, std::string_view contentType,

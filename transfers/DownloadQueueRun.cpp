@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "download/MultiPartDownloader.h"
-#include "platform/CancelScope.h"
 #include "platform/HostPath.h"
+#include "platform/Stop.h"
 #include "transfers/DownloadQueue.h"
 
 namespace tunelark {
@@ -60,7 +60,7 @@ Text DownloadQueue::AddressFor(int64_t id, const DownloadEntry& entry, bool fres
 DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& entry, bool fresh,
                                             const std::vector<ProgressCallback>& observers,
                                             std::stop_token stop) {
-    const CancelScope scope(stop);
+    const StopScope scope(stop);
     // Its turn has come: the rows that show it leave "waiting" at once, not at the first byte.
     for (const auto& observer : observers) observer(0, kReportProgress, 0, 0);
     const Text address = AddressFor(id, entry, fresh);

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "download/AddressRenewal.h"
-#include "platform/CancelScope.h"
+#include "platform/Stop.h"
 #include "tests/download/DownloadTestSupport.h"
 #include "tests/download/TestServer.h"
 
@@ -38,7 +38,7 @@ public:
     }
     [[nodiscard]] int Asked() const { return asked_.load(); }
     AddressRenewal& Renewal() { return renewal_; }
-    StopFlag& Halt() { return halt_; }
+    StopSwitch& Halt() { return halt_; }
 
 private:
     static DownloadSettings Settings() {
@@ -59,7 +59,7 @@ private:
     std::atomic<int> asked_{0};
     mutable std::mutex mutex_;
     std::vector<RenewalEnd> ends_;
-    StopFlag halt_;
+    StopSwitch halt_;
     AddressRenewal renewal_;  // last: its callback's thread goes first
 };
 
@@ -138,7 +138,7 @@ TEST(AddressRenewalTest, AHaltEndsTheRenewalWhileTheCallbackRuns) {
     RenewalBench bench(server, [&started] {
         started.set_value();
         // As the catalogue's requests do: give up once asked to.
-        while (!CancelRequested()) std::this_thread::yield();
+        while (!CurrentStop().stop_requested()) std::this_thread::yield();
         return Text();
     });
     std::future<bool> renewing =

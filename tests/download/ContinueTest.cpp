@@ -8,7 +8,7 @@
 
 #include "download/PartFile.h"
 #include "download/PartRecord.h"
-#include "platform/CancelScope.h"
+#include "platform/Stop.h"
 #include "tests/download/DownloaderFixture.h"
 
 namespace tunelark::test {
@@ -309,7 +309,7 @@ TEST_F(ContinueTest, AStopEndsAJobWhoseFreshAddressCallbackHangs) {
     JobOptions options{.freshAddress = [&] {
         entered = true;
         // Hangs for a minute unless its scope is asked to stop.
-        for (int i = 0; i < 6000 && !CancelRequested(); ++i) {
+        for (int i = 0; i < 6000 && !CurrentStop().stop_requested(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return Text();

@@ -40,6 +40,22 @@ TEST_F(DownloaderControlTest, APausedJobWaitsMidRunUntilResumed) {
     }
 }
 
+TEST_F(DownloaderControlTest, AJobStoppedThenRunMidTransferGoesOnToTheWholeFile) {
+    for (const int32_t limit : {1, 3}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        Serve(3 * kPartSize);
+        server_->SetFaults({.slowRangeFrom = 0, .slowPause = std::chrono::milliseconds(5)});
+        ReportLog log;
+        const std::string name = "again" + std::to_string(limit) + ".bin";
+        const int32_t job = StartJob(limit, log, name);
+        ASSERT_GT(job, 0);
+        ASSERT_TRUE(log.WaitForBytes(1));
+        ASSERT_TRUE(downloader_->StopThenRun(job));
+        ASSERT_EQ(log.WaitForEnd(), kReportDone) << downloader_->FailureReason(job);
+        EXPECT_TRUE(ReadFile(Target(name)) == body_);
+    }
+}
+
 TEST_F(DownloaderControlTest, AStoppedJobEndsSilentlyAndLeavesNoFile) {
     Serve(3 * kPartSize);
     server_->SetFaults({.stall = std::chrono::milliseconds(200)});

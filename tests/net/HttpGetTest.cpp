@@ -65,18 +65,16 @@ TEST_F(HttpGetTest, ABodyOverTheLimitIsCutAndMarkedIncomplete) {
     EXPECT_LE(reply.body.size(), 1000u);
 }
 
-TEST_F(HttpGetTest, TimeOutAndCancelEndTheExchangeEarly) {
+TEST_F(HttpGetTest, TimeOutAndStopEndTheExchangeEarly) {
     const auto start = std::chrono::steady_clock::now();
     const HttpReply late = HttpGet(server_.Url("/stall"), {.timeout = 300ms}, {});
     EXPECT_EQ(late.status, 0);
     EXPECT_FALSE(late.complete);
-    int calls = 0;
-    const HttpReply cancelled = HttpGet(server_.Url("/stall"), {.timeout = 5s}, {}, [&calls] {
-        ++calls;
-        return false;
-    });
-    EXPECT_FALSE(cancelled.complete);
-    EXPECT_GE(calls, 1);
+    // Asked from another thread, before the exchange or while it waits: either way it ends.
+    std::stop_source stop;
+    const std::jthread asker([&stop] { stop.request_stop(); });
+    const HttpReply stopped = HttpGet(server_.Url("/stall"), {.timeout = 5s}, {}, stop.get_token());
+    EXPECT_FALSE(stopped.complete);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1400ms);
 }
 

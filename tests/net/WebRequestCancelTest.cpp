@@ -4,7 +4,7 @@
 
 #include "net/RequestFailure.h"
 #include "net/WebRequest.h"
-#include "platform/CancelScope.h"
+#include "platform/Stop.h"
 #include "platform/WorkerThreads.h"
 #include "tests/net/ScriptedServer.h"
 
@@ -39,7 +39,7 @@ TEST(WebRequestCancel, OnlyACallInsideAStoppedScopeIsCancelled) {
     std::stop_source source;
     Text status;
     {
-        const CancelScope scope(source.get_token());
+        const StopScope scope(source.get_token());
         EXPECT_EQ(WebRequest(address, {}, {.status = &status}), "ok");
         EXPECT_EQ(status, "200 OK");
         source.request_stop();
