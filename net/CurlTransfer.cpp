@@ -6,6 +6,7 @@
 
 #include "net/SlicedPerform.h"
 #include "text/GbkCharacters.h"
+#include "text/PerThread.h"
 
 namespace tunelark {
 namespace {
@@ -110,7 +111,7 @@ private:
 }  // namespace
 
 CurlTransfer::CurlTransfer() : easy_(curl_easy_init()) {
-    thread_local const ThreadConnections connections;
+    const ThreadConnections& connections = PerThread<ThreadConnections>();
     // Without a cache of its own the transfer opens its own connection, as before.
     if (easy_ && connections.Share() != nullptr) {
         (void)curl_easy_setopt(easy_.get(), CURLOPT_SHARE, connections.Share());

@@ -5,19 +5,23 @@
 namespace tunelark {
 namespace {
 
-// A default token has no stop state, so a thread without a scope is never asked to stop.
-thread_local std::stop_token current;
+// The innermost scope's token; none outside a scope. A plain pointer, as a thread_local with a
+// destructor would take the dynamic loader's lock at its first use on each thread (see
+// text/PerThread.h).
+thread_local const std::stop_token* current = nullptr;
 
 }  // namespace
 
-StopScope::StopScope(std::stop_token stop) : previous_(std::exchange(current, std::move(stop))) {}
+StopScope::StopScope(std::stop_token stop)
+    : stop_(std::move(stop)), previous_(std::exchange(current, &stop_)) {}
 
 StopScope::~StopScope() {
-    current = std::move(previous_);
+    current = previous_;
 }
 
 std::stop_token CurrentStop() {
-    return current;
+    // A default token has no stop state, so a thread without a scope is never asked to stop.
+    return current != nullptr ? *current : std::stop_token();
 }
 
 void StopSwitch::Set(bool raised) {

@@ -31,7 +31,8 @@ public:
     StopScope& operator=(const StopScope&) = delete;
 
 private:
-    std::stop_token previous_;
+    const std::stop_token stop_;
+    const std::stop_token* const previous_;
 };
 
 // The token of the calling thread's innermost scope; one that is never asked without a scope.

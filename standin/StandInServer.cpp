@@ -53,6 +53,12 @@ StandInServer::StandInServer(StandInOptions options)
     // The server takes ownership of the queue it is handed.
     server_.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     server_.set_pre_routing_handler(PrepareRequest);
+    // A reply goes out as a header block and a body in two writes: with Nagle's rule the body
+    // of a reply on a kept-alive connection waited for the client's delayed ACK (40 ms).
+    server_.set_tcp_nodelay(true);
+    // A connection serves as many requests as a web server's would (the library's own default
+    // closes it after five, a new handshake for every sixth request).
+    server_.set_keep_alive_max_count(1000);
     if (options_.log) server_.set_logger(LogRequest);
     AddServiceRoutes();
     AddPageRoutes();

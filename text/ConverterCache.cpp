@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "text/CodePage.h"
+#include "text/PerThread.h"
 
 namespace tunelark {
 namespace {
@@ -38,7 +39,7 @@ ConverterPtr OpenConverter(const char* name) {
 
 UConverter* CachedConverter(const char* name) {
     // A name ICU does not know is cached as nullptr, so it is tried only once per thread.
-    thread_local std::unordered_map<std::string, ConverterPtr> converters;
+    auto& converters = PerThread<std::unordered_map<std::string, ConverterPtr>>();
     auto found = converters.find(name);
     if (found == converters.end()) found = converters.emplace(name, OpenConverter(name)).first;
     UConverter* converter = found->second.get();

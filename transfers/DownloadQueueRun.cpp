@@ -182,6 +182,9 @@ void DownloadQueue::NoteProgress(int64_t id, int64_t total, int64_t done) {
     Item& item = found->second;
     item.entry.total = total;
     item.entry.done = done;
+    // Every byte is in the file: what is left (the flush, the check, the commit) needs no
+    // connection, so the next download may start fetching.
+    if (total > 0 && done >= total && hooks_.beforeCommit) EndFetchLocked(item);
     const auto now = Clock::now();
     const std::chrono::duration<double> span = now - item.sampledAt;
     if (span >= kProgressEvery) {

@@ -23,6 +23,8 @@ public:
 
     // Starts listening; call after the routes are set.
     void Start() {
+        // Replies on kept-alive connections go out at once (see the stand-in's server).
+        server_.set_tcp_nodelay(true);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }

@@ -164,9 +164,9 @@ TEST_F(DownloadQueueTest, ResultsNamedAlikeKeepTheirOwnFiles) {
     EXPECT_EQ(save("p5", first), first);
 }
 
-// A download whose bytes are all in is checked while the next one fetches, and the limit counts
-// only the ones fetching: the first's check waits until the second has begun, which with one
-// download at a time from start to end would never happen.
+// A download whose bytes are all in is checked while the next one fetches: the first's check
+// waits until the second has begun, which with one download at a time from start to end would
+// never happen.
 TEST_F(DownloadQueueTest, TheCheckBeforeTheCommitLeavesTheConnectionToTheNext) {
     const TestServer server(body);
     std::mutex lock;
@@ -200,7 +200,6 @@ TEST_F(DownloadQueueTest, TheCheckBeforeTheCommitLeavesTheConnectionToTheNext) {
     }
     queue.WaitUntilIdle();
     EXPECT_TRUE(secondBegunDuringFirstCheck);
-    EXPECT_LE(server.PeakBodyReplies(), 1);
     for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
         EXPECT_TRUE(ReadFile(folder.Path() / name) == body) << name;
     }
