@@ -167,7 +167,8 @@ bool AddressRenewal::PauseBefore(int32_t attempt) {
     const auto until = std::chrono::steady_clock::now() + RetryPause(settings_, attempt);
     Lock lock(mutex_);
     while (!halt_.Token().stop_requested() && std::chrono::steady_clock::now() < until) {
-        changed_.wait_until(lock, halt_.Token(), until, [this] { return halt_.Token().stop_requested(); });
+        changed_.wait_until(lock, halt_.Token(), until,
+                            [this] { return halt_.Token().stop_requested(); });
     }
     return !halt_.Token().stop_requested();
 }

@@ -23,10 +23,10 @@ struct Loudness {
 };
 
 enum class MediaVerdict {
-    Clean,     // media, decoded to its end
-    NotMedia,  // a web page, JSON, text, an empty or unknown file
-    Damaged,   // decoding fails, or stops well short of the container's own duration
-    Stopped,   // the stop token was raised during the check: nothing is known
+    Clean,      // media, decoded to its end
+    NotMedia,   // a web page, JSON, text, an empty or unknown file
+    Damaged,    // decoding fails, or stops well short of the container's own duration
+    Stopped,    // the stop token was raised during the check: nothing is known
     Unchecked,  // the check itself could not run (its module is missing): nothing is known
 };
 
