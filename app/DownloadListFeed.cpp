@@ -63,7 +63,7 @@ void DownloadListFeed::Hand(ListSnapshot snapshot) {
             if (snapshot.entries) older.entries = std::move(snapshot.entries);
             older.missing = std::move(snapshot.missing);
             older.answered = snapshot.answered;
-            if (older.problem.empty()) older.problem = std::move(snapshot.problem);
+            if (!older.problem) older.problem = std::move(snapshot.problem);
             return;
         }
         waiting_ = std::move(snapshot);
@@ -82,7 +82,7 @@ std::optional<ListSnapshot> DownloadListFeed::Look(bool forced) {
     const uint64_t revision = queue_.Revision();
     const int64_t version = store.DataVersion();
     ListSnapshot snapshot;
-    snapshot.problem = store.TakeProblem();
+    snapshot.problem = queue_.WriteProblem().TakeToSay();
     const bool changed = forced || revision != seenRevision_ || version != seenVersion_;
     if (changed) {
         seenRevision_ = revision;
@@ -94,7 +94,7 @@ std::optional<ListSnapshot> DownloadListFeed::Look(bool forced) {
         }
     }
     const bool missingChanged = LookForMissingFiles(changed);
-    if (!changed && !missingChanged && snapshot.problem.empty()) return std::nullopt;
+    if (!changed && !missingChanged && !snapshot.problem) return std::nullopt;
     snapshot.missing = missing_;
     return snapshot;
 }

@@ -25,8 +25,8 @@ struct ListSnapshot {
     std::unordered_set<int64_t> missing;
     // The last request (a read or a command) whose outcome this includes.
     uint64_t answered = 0;
-    // A list write that failed since the last snapshot (UTF-8), to be said once; "" for none.
-    std::string problem;
+    // A list write that failed since the last snapshot, to be said: the first of the run only.
+    StepFailure problem;
 };
 
 // Reads the download list for the page and runs the page's commands, in the order asked, on a

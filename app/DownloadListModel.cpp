@@ -155,7 +155,7 @@ void DownloadListModel::Apply(ListSnapshot snapshot) {
     MarkMissing(std::move(snapshot.missing));
     answered_ = std::max(answered_, snapshot.answered);
     TakeLiveFigures();
-    if (!snapshot.problem.empty()) emit listProblem(QString::fromStdString(snapshot.problem));
+    if (snapshot.problem) emit listProblem(QString::fromStdString(snapshot.problem->reason));
 }
 
 void DownloadListModel::TakeEntries(std::vector<DownloadEntry> entries) {

@@ -45,7 +45,8 @@ DownloadEntry Finished(int i) {
 // ended.
 void OneDownloadsWrites(DownloadStore& store, const ProcessMark& self, int i, int seconds) {
     DownloadEntry entry = Finished(i);
-    entry.id = store.Add(entry, self).id;
+    const auto listed = store.Add(entry, self);
+    if (const auto* added = std::get_if<DownloadStore::Added>(&listed)) entry.id = added->id;
     entry.state = DownloadState::Running;
     (void)store.Update(entry);
     for (int s = 1; s <= seconds; ++s) (void)store.SaveProgress(entry.id, s * 1'000'000, 4'194'304);

@@ -78,7 +78,7 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
         }
         if (listed) {
             listed->target = Utf8ToGbk(saveAs.string());
-            (void)session.Store().Update(*listed);
+            session.Queue().WriteProblem().Note(session.Store().Update(*listed));
         }
     }
     const std::filesystem::path saved = saveAs.empty() ? fetched : saveAs;

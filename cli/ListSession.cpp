@@ -41,8 +41,10 @@ ListSession::~ListSession() {
         std::lock_guard lock(mutex_);
         queueReady_ = false;
     }
+    // Stopping writes what waited: its failure is said too.
+    queue_->StopAll();
+    if (const StepFailure problem = queue_->WriteProblem().TakeToSay()) Say(problem->reason);
     queue_.reset();
-    Say(store_->TakeProblem());
 }
 
 void ListSession::Interrupt() {

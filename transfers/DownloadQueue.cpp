@@ -84,7 +84,20 @@ QueueActivity DownloadQueue::ActivityLocked() const {
 }
 
 void DownloadQueue::Record(const DownloadEntry& entry) {
-    (void)store_.Update(entry);
+    writeProblem_.Note(store_.Update(entry));
+}
+
+OrFailure<int64_t> DownloadQueue::List(const DownloadEntry& entry, const char* unwritten) {
+    const auto added = writeProblem_.Note(store_.Add(entry, self_));
+    if (!added) return DownloadFailure::Failed(unwritten);
+    if (added->elsewhere) {
+        return DownloadFailure::Failed("another running program is downloading this file");
+    }
+    return added->id;
+}
+
+bool DownloadQueue::Claim(int64_t id) {
+    return writeProblem_.Note(store_.Claim(id, self_)).value_or(false);
 }
 
 OrFailure<int64_t> DownloadQueue::Add(DownloadEntry entry, ProgressCallback observer,
@@ -92,15 +105,10 @@ OrFailure<int64_t> DownloadQueue::Add(DownloadEntry entry, ProgressCallback obse
     entry.reason.clear();
     entry.endedMs = 0;
     entry.target = NameOfItsOwn(entry);
-    const DownloadStore::Added added = store_.Add(entry, self_);
-    if (added.elsewhere) {
-        return DownloadFailure::Failed("another running program is downloading this file");
-    }
-    if (added.id == 0) {
-        return DownloadFailure::Failed(
-            "the download list cannot be written, so it was not started");
-    }
-    entry.id = added.id;
+    const OrFailure<int64_t> listed =
+        List(entry, "the download list cannot be written, so it was not started");
+    if (!std::holds_alternative<int64_t>(listed)) return listed;
+    entry.id = std::get<int64_t>(listed);
     {
         std::lock_guard lock(mutex_);
         // Already queued or running here: the new observer joins in.
@@ -111,20 +119,16 @@ OrFailure<int64_t> DownloadQueue::Add(DownloadEntry entry, ProgressCallback obse
         }
     }
     // The store's Add has written it queued and ours already.
-    Enqueue(entry.id, std::move(entry), std::move(observer), false, true, std::move(ended));
-    return added.id;
+    const int64_t id = entry.id;
+    Enqueue(id, std::move(entry), std::move(observer), false, true, std::move(ended));
+    return id;
 }
 
 OrFailure<int64_t> DownloadQueue::AddFailed(DownloadEntry entry, const std::string& reason) {
     entry.target = NameOfItsOwn(entry);
-    const DownloadStore::Added added = store_.Add(entry, self_);
-    if (added.elsewhere) {
-        return DownloadFailure::Failed("another running program is downloading this file");
-    }
-    if (added.id == 0) {
-        return DownloadFailure::Failed("the download list cannot be written");
-    }
-    entry.id = added.id;
+    const OrFailure<int64_t> listed = List(entry, "the download list cannot be written");
+    if (!std::holds_alternative<int64_t>(listed)) return listed;
+    entry.id = std::get<int64_t>(listed);
     std::unique_lock lock(mutex_);
     if (items_.contains(entry.id)) return entry.id;
     lock.unlock();
@@ -156,7 +160,8 @@ void DownloadQueue::Enqueue(int64_t id, DownloadEntry entry, ProgressCallback ob
 
 int32_t DownloadQueue::ContinueOrphans() {
     int32_t count = 0;
-    for (const int64_t id : store_.ClaimOrphans(self_)) {
+    const auto orphans = writeProblem_.Note(store_.ClaimOrphans(self_));
+    for (const int64_t id : orphans.value_or(std::vector<int64_t>{})) {
         if (auto entry = store_.Find(id)) {
             Enqueue(id, std::move(*entry), {});
             ++count;
@@ -219,7 +224,7 @@ void DownloadQueue::EndRun(int64_t id, const RunResult& result) {
     // The list is written and the end told before the queue counts the run as over, so that
     // whoever waits for the queue finds both done.
     if (result.stopped && after == After::Remove) {
-        (void)store_.Remove(id);
+        writeProblem_.Note(store_.Remove(id));
         MultiPartDownloader::DiscardKept(entry.target);
     } else {
         Record(entry);
@@ -267,7 +272,7 @@ bool DownloadQueue::StopRun(int64_t id, After after) {
     entry.state = DownloadState::Paused;
     Changed(lock);
     if (after == After::Remove) {
-        (void)store_.Remove(id);
+        writeProblem_.Note(store_.Remove(id));
         MultiPartDownloader::DiscardKept(entry.target);
     } else {
         Record(entry);
@@ -288,7 +293,7 @@ bool DownloadQueue::Continue(int64_t id) {
         std::lock_guard lock(mutex_);
         if (items_.contains(id)) return false;
     }
-    if (!store_.Claim(id, self_)) return false;
+    if (!Claim(id)) return false;
     Enqueue(id, *entry, {});
     return true;
 }
@@ -300,7 +305,7 @@ bool DownloadQueue::Retry(int64_t id) {
         std::lock_guard lock(mutex_);
         if (items_.contains(id)) return false;
     }
-    if (!store_.Claim(id, self_)) return false;
+    if (!Claim(id)) return false;
     entry->reason.clear();
     entry->endedMs = 0;
     // A folder removed since is made again: the user asked for this file once more.
@@ -314,13 +319,14 @@ bool DownloadQueue::Retry(int64_t id) {
 bool DownloadQueue::Remove(int64_t id) {
     if (StopRun(id, After::Remove)) return true;
     const auto entry = store_.Find(id);
-    if (!entry || !store_.Claim(id, self_)) return false;
+    if (!entry || !Claim(id)) return false;
     // A finished file stays; only what an unfinished download left goes.
     if (entry->state != DownloadState::Done) MultiPartDownloader::DiscardKept(entry->target);
-    const bool removed = store_.Remove(id);
+    const StepFailure failure = store_.Remove(id);
+    writeProblem_.Note(failure);
     std::unique_lock lock(mutex_);
     Changed(lock);
-    return removed;
+    return !failure;
 }
 
 void DownloadQueue::WaitUntilIdle() {

@@ -22,6 +22,7 @@
 #include "download/DownloadTerms.h"
 #include "transfers/DownloadEntry.h"
 #include "transfers/DownloadStore.h"
+#include "transfers/ListWriteProblem.h"
 
 namespace tunelark {
 
@@ -98,7 +99,8 @@ using EntryEnded = std::function<void(const DownloadEntry&)>;
 // connection idle. Each download is written to the store as
 // it changes state, and its progress at most about once a second. Destroying the queue (the
 // program closing) stops what runs and leaves it running or queued in the list, with its
-// temporary file, so that the next start continues it.
+// temporary file, so that the next start continues it. A write to the list that fails is kept
+// in WriteProblem() for its caller to say; what runs goes on.
 class DownloadQueue final {
 public:
     DownloadQueue(DownloadStore& store, int32_t maxActive, DownloadHooks hooks = {},
@@ -141,6 +143,8 @@ public:
     // Changes whenever an entry is added, removed or changes state.
     [[nodiscard]] uint64_t Revision() const;
     [[nodiscard]] DownloadStore& Store() { return store_; }
+    // The queue's first failed list write, and the place for its callers' own.
+    [[nodiscard]] ListWriteProblem& WriteProblem() { return writeProblem_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -161,6 +165,11 @@ private:
     // The name `entry` is saved under: its target, or a numbered one when another result holds
     // that name.
     [[nodiscard]] Text NameOfItsOwn(const DownloadEntry& entry) const;
+    // Writes `entry` to the list as queued and ours; its id, or why not: `unwritten` when the
+    // list refuses the write.
+    [[nodiscard]] OrFailure<int64_t> List(const DownloadEntry& entry, const char* unwritten);
+    // Whether the entry is this process's now.
+    [[nodiscard]] bool Claim(int64_t id);
     struct RunResult {
         int status = kReportFailed;  // kReportDone, kReportFailed, or stopped
         std::string reason;
@@ -200,6 +209,7 @@ private:
     const ProcessMark self_;
     // Connections the slots' ended downloads left open, for their next downloads.
     const std::shared_ptr<ConnectionShelf> shelf_ = std::make_shared<ConnectionShelf>();
+    ListWriteProblem writeProblem_;
 
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;

@@ -209,7 +209,7 @@ void DownloadQueue::SaveProgress(int64_t id) {
             activity = ActivityLocked();
         }
     }
-    (void)store_.SaveProgress(id, done, total);
+    writeProblem_.Note(store_.SaveProgress(id, done, total));
     if (activity && events_.activity) events_.activity(*activity);
 }
 

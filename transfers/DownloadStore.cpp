@@ -160,28 +160,18 @@ sqlite3_stmt* DownloadStore::Prepared(const std::string& sql) const {
     return statement;
 }
 
-bool DownloadStore::Check(int code, const char* what) {
-    if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW) return true;
-    if (problem_.empty() && !problemTold_) {
-        // A failed progress or state write leaves running downloads alone; a failed add or
-        // claim leaves that download unstarted, which its caller says.
-        problem_ = std::string("the download list could not be saved (") + what + ": " +
-                   SqliteError(db_.get()) + ")";
-    }
-    return false;
+StepFailure DownloadStore::Failure(int code, const char* what) const {
+    if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW) return std::nullopt;
+    return DownloadFailure::Failed(std::string("the download list could not be saved (") + what +
+                                   ": " + SqliteError(db_.get()) + ")");
 }
 
-std::string DownloadStore::TakeProblem() {
-    Lock lock(mutex_);
-    if (!problem_.empty()) problemTold_ = true;
-    return std::exchange(problem_, {});
-}
-
-DownloadStore::Added DownloadStore::Add(const DownloadEntry& entry, const ProcessMark& owner) {
+OrFailure<DownloadStore::Added> DownloadStore::Add(const DownloadEntry& entry,
+                                                   const ProcessMark& owner) {
     Lock lock(mutex_);
     WriteTransaction transaction(Prepared("BEGIN IMMEDIATE"), Prepared("COMMIT"),
                                  Prepared("ROLLBACK"));
-    if (!Check(transaction.Begun(), "add")) return {};
+    if (auto failure = Failure(transaction.Begun(), "add")) return std::move(*failure);
     DownloadEntry fresh = entry;
     fresh.state = DownloadState::Queued;
     fresh.owner = owner;
@@ -189,23 +179,27 @@ DownloadStore::Added DownloadStore::Add(const DownloadEntry& entry, const Proces
     if (NamesFile(entry.target)) {
         const auto same = Select("target = ?1", 0, &entry.target);
         if (!same.empty()) {
-            if (OwnedElsewhere(same.front().owner, owner)) return {same.front().id, true, false};
+            if (OwnedElsewhere(same.front().owner, owner)) {
+                return Added{.id = same.front().id, .elsewhere = true, .reused = false};
+            }
             fresh.id = same.front().id;
             added.reused = true;
         }
     }
+    int code = SQLITE_OK;
     if (fresh.id != 0) {
         SqliteStatement update(Prepared(kUpdate));
         BindEntry(update, fresh);
         update.Bind(kIdIndex, fresh.id);
-        if (!Check(update.Run(), "add")) return {};
+        code = update.Run();
     } else {
         SqliteStatement insert(Prepared(kInsert));
         BindEntry(insert, fresh);
-        if (!Check(insert.Run(), "add")) return {};
+        code = insert.Run();
         fresh.id = sqlite3_last_insert_rowid(db_.get());
     }
-    if (!Check(transaction.Commit(), "add")) return {};
+    if (auto failure = Failure(code, "add")) return std::move(*failure);
+    if (auto failure = Failure(transaction.Commit(), "add")) return std::move(*failure);
     added.id = fresh.id;
     return added;
 }
@@ -245,7 +239,7 @@ std::vector<DownloadEntry> DownloadStore::All() const {
     return Select("1", 0, nullptr);
 }
 
-bool DownloadStore::ClaimLocked(int64_t id, const ProcessMark& owner) {
+OrFailure<bool> DownloadStore::ClaimLocked(int64_t id, const ProcessMark& owner) {
     SqliteStatement query(Prepared("SELECT owner_pid, owner_started FROM downloads WHERE id = ?1"));
     query.Bind(1, id);
     if (query.Step() != SQLITE_ROW) return false;
@@ -253,23 +247,27 @@ bool DownloadStore::ClaimLocked(int64_t id, const ProcessMark& owner) {
     SqliteStatement update(
         Prepared("UPDATE downloads SET owner_pid = ?1, owner_started = ?2 WHERE id = ?3"));
     update.Bind(1, owner.pid).Bind(2, owner.started).Bind(3, id);
-    return Check(update.Run(), "claim");
+    if (auto failure = Failure(update.Run(), "claim")) return std::move(*failure);
+    return true;
 }
 
-bool DownloadStore::Claim(int64_t id, const ProcessMark& owner) {
+OrFailure<bool> DownloadStore::Claim(int64_t id, const ProcessMark& owner) {
     Lock lock(mutex_);
     WriteTransaction transaction(Prepared("BEGIN IMMEDIATE"), Prepared("COMMIT"),
                                  Prepared("ROLLBACK"));
-    if (!Check(transaction.Begun(), "claim")) return false;
-    return ClaimLocked(id, owner) && Check(transaction.Commit(), "claim");
+    if (auto failure = Failure(transaction.Begun(), "claim")) return std::move(*failure);
+    OrFailure<bool> claimed = ClaimLocked(id, owner);
+    if (const bool* taken = std::get_if<bool>(&claimed); taken && *taken) {
+        if (auto failure = Failure(transaction.Commit(), "claim")) return std::move(*failure);
+    }
+    return claimed;
 }
 
-std::vector<int64_t> DownloadStore::ClaimOrphans(const ProcessMark& owner) {
+OrFailure<std::vector<int64_t>> DownloadStore::ClaimOrphans(const ProcessMark& owner) {
     Lock lock(mutex_);
     WriteTransaction transaction(Prepared("BEGIN IMMEDIATE"), Prepared("COMMIT"),
                                  Prepared("ROLLBACK"));
-    if (!Check(transaction.Begun(), "claim")) return {};
-    std::vector<int64_t> taken;
+    if (auto failure = Failure(transaction.Begun(), "claim")) return std::move(*failure);
     SqliteStatement query(
         Prepared("SELECT id, owner_pid, owner_started FROM downloads "
                  "WHERE state IN (0, 1) ORDER BY id"));
@@ -278,33 +276,37 @@ std::vector<int64_t> DownloadStore::ClaimOrphans(const ProcessMark& owner) {
         const ProcessMark holder{query.Int(1), query.Int(2)};
         if (!(holder == owner) && !OwnedElsewhere(holder, owner)) orphans.push_back(query.Int(0));
     }
+    std::vector<int64_t> taken;
     for (const int64_t id : orphans) {
-        if (ClaimLocked(id, owner)) taken.push_back(id);
+        OrFailure<bool> claimed = ClaimLocked(id, owner);
+        // One that cannot be written leaves them all to the next start (rolled back).
+        if (auto* failure = std::get_if<DownloadFailure>(&claimed)) return std::move(*failure);
+        if (std::get<bool>(claimed)) taken.push_back(id);
     }
-    if (!Check(transaction.Commit(), "claim")) return {};
+    if (auto failure = Failure(transaction.Commit(), "claim")) return std::move(*failure);
     return taken;
 }
 
-bool DownloadStore::Update(const DownloadEntry& entry) {
+StepFailure DownloadStore::Update(const DownloadEntry& entry) {
     Lock lock(mutex_);
     SqliteStatement update(Prepared(kUpdate));
     BindEntry(update, entry);
     update.Bind(kIdIndex, entry.id);
-    return Check(update.Run(), "update");
+    return Failure(update.Run(), "update");
 }
 
-bool DownloadStore::SaveProgress(int64_t id, int64_t done, int64_t total) {
+StepFailure DownloadStore::SaveProgress(int64_t id, int64_t done, int64_t total) {
     Lock lock(mutex_);
     SqliteStatement update(Prepared("UPDATE downloads SET done = ?1, total = ?2 WHERE id = ?3"));
     update.Bind(1, done).Bind(2, total).Bind(3, id);
-    return Check(update.Run(), "progress");
+    return Failure(update.Run(), "progress");
 }
 
-bool DownloadStore::Remove(int64_t id) {
+StepFailure DownloadStore::Remove(int64_t id) {
     Lock lock(mutex_);
     SqliteStatement remove(Prepared("DELETE FROM downloads WHERE id = ?1"));
     remove.Bind(1, id);
-    return Check(remove.Run(), "remove");
+    return Failure(remove.Run(), "remove");
 }
 
 int64_t DownloadStore::DataVersion() const {

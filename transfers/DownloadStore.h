@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "download/DownloadFailure.h"
 #include "platform/ProcessMark.h"
 #include "transfers/DownloadEntry.h"
 #include "transfers/Sqlite.h"
@@ -19,7 +20,7 @@ namespace tunelark {
 // tunelark-cli) use at once. Each entry names the process that runs or queued it; an entry is
 // taken over only inside one write transaction that finds its owner gone, so two processes never
 // run the same download. Callable from any thread. A write that fails (a full disk) leaves the
-// list as it was and is reported once through TakeProblem; the program goes on.
+// list as it was and answers why; whoever tells the user says it once (ListWriteProblem).
 class DownloadStore final {
 public:
     // The file the list lives in: $XDG_STATE_HOME/tunelark/downloads.db, by default
@@ -46,14 +47,14 @@ public:
     [[nodiscard]] bool InMemoryOnly() const { return inMemory_; }
 
     struct Added {
-        int64_t id = 0;          // 0 when it could not be written
+        int64_t id = 0;
         bool elsewhere = false;  // the file is being fetched by another running process
         bool reused = false;     // an entry for the same file was taken over
     };
     // Adds `entry` as queued and owned by `owner`; an existing entry for the same file (the
     // target, when it names a file) that no other running process has is taken over with the
     // new details instead, so a file is listed once.
-    [[nodiscard]] Added Add(const DownloadEntry& entry, const ProcessMark& owner);
+    [[nodiscard]] OrFailure<Added> Add(const DownloadEntry& entry, const ProcessMark& owner);
     [[nodiscard]] std::optional<DownloadEntry> Find(int64_t id) const;
     [[nodiscard]] std::optional<DownloadEntry> FindByTarget(const Text& target) const;
     // Every entry of the song or MV with this page link, newest first.
@@ -61,37 +62,36 @@ public:
     // Every entry, newest first.
     [[nodiscard]] std::vector<DownloadEntry> All() const;
 
-    // Makes `owner` the entry's owner unless another running process owns it.
-    [[nodiscard]] bool Claim(int64_t id, const ProcessMark& owner);
+    // Makes `owner` the entry's owner unless another running process owns it; whether it is
+    // `owner`'s now (false for an entry not listed).
+    [[nodiscard]] OrFailure<bool> Claim(int64_t id, const ProcessMark& owner);
     // Takes every queued or running entry whose owner is gone (a closed or killed program);
-    // their ids, oldest first.
-    [[nodiscard]] std::vector<int64_t> ClaimOrphans(const ProcessMark& owner);
+    // their ids, oldest first. All or none.
+    [[nodiscard]] OrFailure<std::vector<int64_t>> ClaimOrphans(const ProcessMark& owner);
     // Writes everything of the entry but its id.
-    bool Update(const DownloadEntry& entry);
-    bool SaveProgress(int64_t id, int64_t done, int64_t total);
-    bool Remove(int64_t id);
+    [[nodiscard]] StepFailure Update(const DownloadEntry& entry);
+    [[nodiscard]] StepFailure SaveProgress(int64_t id, int64_t done, int64_t total);
+    [[nodiscard]] StepFailure Remove(int64_t id);
 
     // Changes when another connection has written the file since the last call's answer.
     [[nodiscard]] int64_t DataVersion() const;
-    // The first failed write's message since the last call; "" for none.
-    [[nodiscard]] std::string TakeProblem();
 
 private:
     using Lock = std::lock_guard<std::mutex>;
     [[nodiscard]] std::vector<DownloadEntry> Select(const std::string& where, int64_t id,
                                                     const Text* bytes) const;
-    bool ClaimLocked(int64_t id, const ProcessMark& owner);
+    [[nodiscard]] OrFailure<bool> ClaimLocked(int64_t id, const ProcessMark& owner);
     // The statement for `sql`, compiled once and kept: a download's few writes would otherwise
     // spend most of their time compiling. With mutex_ held.
     [[nodiscard]] sqlite3_stmt* Prepared(const std::string& sql) const;
-    bool Check(int code, const char* what);
+    // Why the `what` write that ended with `code` failed; nothing when it did not. With mutex_
+    // held.
+    [[nodiscard]] StepFailure Failure(int code, const char* what) const;
 
     mutable std::mutex mutex_;
     SqliteConnection db_;
     mutable std::map<std::string, sqlite3_stmt*> prepared_;
     const bool inMemory_;
-    std::string problem_;
-    bool problemTold_ = false;
 };
 
 }  // namespace tunelark

@@ -9,6 +9,7 @@
 #include "platform/ProcessMark.h"
 #include "tests/app/DownloadPageWait.h"
 #include "tests/app/RecordingUi.h"
+#include "tests/transfers/ListWrites.h"
 
 namespace tunelark {
 namespace {
@@ -36,7 +37,7 @@ TEST(DownloadListModelTest, ShowsTheListNewestFirstInWords) {
     for (const Listed& item : listed) {
         DownloadEntry entry;
         entry.target = here + "/" + item.file;
-        entry.id = store->Add(entry, {}).id;
+        entry.id = test::Listed(store->Add(entry, {})).id;
         entry.state = item.state;
         entry.reason = item.reason;
         entry.done = item.done;
@@ -45,7 +46,7 @@ TEST(DownloadListModelTest, ShowsTheListNewestFirstInWords) {
             entry.format = {"MP3", "MP3", "", 320'000, 44'100, 2, 243.0, 0, 0};
             entry.notes = "可能由低码率转码";
         }
-        ASSERT_TRUE(store->Update(entry));
+        ASSERT_TRUE(test::Written(store->Update(entry)));
     }
     DownloadQueue queue(*store, 1);
     DownloadListModel model(queue);
@@ -98,9 +99,9 @@ TEST(DownloadListModelTest, RowsAndTheMenuFollowTheirEntryWhileTheListChanges) {
     const auto add = [&](DownloadStore& store, const char* name) {
         DownloadEntry entry;
         entry.target = here + "/" + name;
-        entry.id = store.Add(entry, ThisProcess()).id;
+        entry.id = test::Listed(store.Add(entry, ThisProcess())).id;
         entry.state = DownloadState::Paused;
-        EXPECT_TRUE(store.Update(entry));
+        EXPECT_TRUE(test::Written(store.Update(entry)));
         return entry.id;
     };
     const int64_t a = add(*mine, "a.mp3");
@@ -128,7 +129,7 @@ TEST(DownloadListModelTest, RowsAndTheMenuFollowTheirEntryWhileTheListChanges) {
     // Two new downloads above it, the one below it gone.
     add(*other, "d.mp3");
     add(*other, "e.mp3");
-    ASSERT_TRUE(other->Remove(a));
+    ASSERT_TRUE(test::Written(other->Remove(a)));
     page.model->Refresh();
     ASSERT_TRUE(test::Settled(*page.model));
     ASSERT_EQ(page.model->rowCount(), 4);
@@ -149,7 +150,7 @@ TEST(DownloadListModelTest, RowsAndTheMenuFollowTheirEntryWhileTheListChanges) {
     emit page.list->customContextMenuRequested(
         page.list->visualRect(page.model->index(2, 0)).center());
     page.menu->hide();
-    ASSERT_TRUE(other->Remove(c));
+    ASSERT_TRUE(test::Written(other->Remove(c)));
     page.model->Refresh();
     ASSERT_TRUE(test::Settled(*page.model));
     page.remove->trigger();

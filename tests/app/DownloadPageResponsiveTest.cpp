@@ -22,7 +22,7 @@
 #include "tests/app/NoWindow.h"
 #include "tests/app/RecordingUi.h"
 #include "tests/platform/LoopbackServer.h"
-#include "tests/transfers/QueueAdd.h"
+#include "tests/transfers/ListWrites.h"
 
 namespace tunelark {
 namespace {
@@ -194,7 +194,7 @@ TEST(DownloadPageResponsiveTest, AnswersWhileTenThousandEntriesChange) {
     const auto add = [&](DownloadEntry& entry, int n) {
         entry.target = here + "/song" + std::to_string(n) + ".mp3";
         entry.id = 0;  // a new entry, not the one whose place it takes
-        entry.id = other->Add(entry, {}).id;
+        entry.id = test::Listed(other->Add(entry, {})).id;
     };
     for (int n = 0; n < kEntries; ++n) add(entries[static_cast<size_t>(n)], n);
     DownloadQueue queue(*mine, 1);

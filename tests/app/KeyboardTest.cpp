@@ -10,6 +10,7 @@
 #include "tests/app/RecordingCatalog.h"
 #include "tests/app/RecordingUi.h"
 #include "tests/app/TestWindow.h"
+#include "tests/transfers/ListWrites.h"
 
 namespace tunelark {
 namespace {
@@ -160,9 +161,9 @@ TEST_F(KeyboardTest, DownloadsMenuKeyAndDeleteThatAsks) {
     for (const char* name : {"a.mp3", "b.mp3"}) {
         DownloadEntry entry;
         entry.target = drive_.path().toStdString() + "/" + name;
-        entry.id = parts_.list->Add(entry, {}).id;
+        entry.id = test::Listed(parts_.list->Add(entry, {})).id;
         entry.state = DownloadState::Paused;
-        ASSERT_TRUE(parts_.list->Update(entry));
+        ASSERT_TRUE(test::Written(parts_.list->Update(entry)));
         ids.push_back(entry.id);
     }
     page.model->Refresh();

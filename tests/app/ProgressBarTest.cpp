@@ -8,6 +8,7 @@
 #include "app/TransferText.h"
 #include "tests/app/DownloadPageWait.h"
 #include "tests/app/WithSkin.h"
+#include "tests/transfers/ListWrites.h"
 
 namespace tunelark {
 namespace {
@@ -48,11 +49,11 @@ TEST_F(ProgressBarTest, TheProgressColumnDrawsABarWithThePercentage) {
     for (const auto& [done, total] : figures) {
         DownloadEntry entry;
         entry.target = folder.path().toStdString() + "/" + std::to_string(done) + ".mp3";
-        entry.id = store->Add(entry, {}).id;
+        entry.id = test::Listed(store->Add(entry, {})).id;
         entry.state = DownloadState::Paused;
         entry.done = done;
         entry.total = total;
-        ASSERT_TRUE(store->Update(entry));
+        ASSERT_TRUE(test::Written(store->Update(entry)));
     }
     DownloadQueue queue(*store, 1);
     DownloadsPage page(queue);

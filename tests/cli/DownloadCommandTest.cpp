@@ -9,6 +9,7 @@
 #include "platform/ProcessMark.h"
 #include "tests/download/DownloadTestSupport.h"
 #include "tests/download/TestServer.h"
+#include "tests/transfers/ListWrites.h"
 #include "transfers/DownloadStore.h"
 
 namespace tunelark::test {
@@ -119,7 +120,7 @@ TEST_F(DownloadCommandTest, TheListsRefusalsAreSaidAsWhatTheyAre) {
         ASSERT_FALSE(store->InMemoryOnly());
         DownloadEntry held;
         held.target = Out("held.bin");
-        ASSERT_NE(store->Add(held, ProcessMark{1, 0}).id, 0);  // init: always running
+        ASSERT_NE(test::Listed(store->Add(held, ProcessMark{1, 0})).id, 0);  // init: always running
     }
     const CliRun held = Cli("download " + server_.Url() + " " + Out("held.bin"), environment);
     EXPECT_EQ(held.status, 1);

@@ -10,7 +10,7 @@
 #include "tests/download/DownloadTestSupport.h"
 #include "tests/download/TestServer.h"
 #include "tests/platform/LoopbackServer.h"
-#include "tests/transfers/QueueAdd.h"
+#include "tests/transfers/ListWrites.h"
 #include "transfers/DownloadQueue.h"
 
 namespace tunelark {

@@ -7,13 +7,16 @@
 #include <thread>
 
 #include "tests/download/DownloadTestSupport.h"
+#include "tests/transfers/ListWrites.h"
 #include "transfers/DownloadStore.h"
 
 namespace tunelark {
 namespace {
 
+using test::Listed;
 using test::ReadFile;
 using test::TempFolder;
+using test::Written;
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -89,7 +92,7 @@ TEST(DownloadStoreTest, OpenKeepsSetsAsideOrFallsBackToMemory) {
         });
         EXPECT_EQ(aside, c.movedAside);
         // Whatever happened, the list works.
-        const auto added = opened.store->Add(Song("/m/a.mp3"), ThisProcess());
+        const auto added = Listed(opened.store->Add(Song("/m/a.mp3"), ThisProcess()));
         EXPECT_GT(added.id, 0);
         EXPECT_EQ(opened.store->All().size(), 1u);
     }
@@ -134,7 +137,7 @@ TEST(DownloadStoreTest, OlderListGainsTheFormatColumnsAndFormatsRoundTrip) {
     old->notes =
         "\xE6\xA0\x87\xE7\xA7\xB0"
         "1080p";
-    ASSERT_TRUE(opened.store->Update(*old));
+    ASSERT_TRUE(Written(opened.store->Update(*old)));
     opened.store.reset();
     const auto again = DownloadStore::Open(file).store->Find(old->id);
     ASSERT_TRUE(again.has_value());
@@ -162,6 +165,61 @@ TEST(DownloadStoreTest, LockedListIsLeftAlone) {
     EXPECT_FALSE(DownloadStore::Open(file).store->InMemoryOnly());
 }
 
+// Why a write failed; "" when it did not.
+std::string Why(const StepFailure& failure) {
+    return failure ? failure->reason : "";
+}
+template <typename Value>
+std::string Why(const OrFailure<Value>& made) {
+    const auto* failure = std::get_if<DownloadFailure>(&made);
+    return failure ? failure->reason : "";
+}
+
+// A write the list refuses (a trigger of the test's stands for a full disk) answers why, naming
+// the write and SQLite's own reason, and leaves the list as it was.
+TEST(DownloadStoreTest, ARefusedWriteAnswersWhyAndLeavesTheListAsItWas) {
+    TempFolder folder;
+    const auto file = folder.Path() / "downloads.db";
+    auto store = DownloadStore::Open(file).store;
+    const int64_t id = Listed(store->Add(Song("/m/a.mp3"), EndedProcess())).id;
+    ASSERT_NE(id, 0);
+    const DownloadEntry entry = *store->Find(id);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    for (const std::string event : {"INSERT", "UPDATE", "DELETE"}) {
+        const std::string trigger = "CREATE TRIGGER refuse_" + event + " BEFORE " + event +
+                                    " ON downloads BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        EXPECT_EQ(SqliteExec(db, trigger.c_str()), SQLITE_OK);
+    }
+    sqlite3_close(db);
+
+    DownloadEntry running = entry;
+    running.state = DownloadState::Running;
+    const struct {
+        const char* what;
+        std::function<std::string()> write;
+    } writes[] = {
+        {"add", [&] { return Why(store->Add(Song("/m/b.mp3"), ThisProcess())); }},
+        {"add", [&] { return Why(store->Add(Song("/m/a.mp3"), ThisProcess())); }},  // taken over
+        {"claim", [&] { return Why(store->Claim(entry.id, ThisProcess())); }},
+        {"claim", [&] { return Why(store->ClaimOrphans(ThisProcess())); }},
+        {"update", [&] { return Why(store->Update(running)); }},
+        {"progress", [&] { return Why(store->SaveProgress(entry.id, 1, 2)); }},
+        {"remove", [&] { return Why(store->Remove(entry.id)); }},
+    };
+    for (const auto& write : writes) {
+        const std::string why = write.write();
+        EXPECT_NE(why.find(std::string("could not be saved (") + write.what + ": refused"),
+                  std::string::npos)
+            << write.what << ": " << why;
+    }
+    const auto after = store->All();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.front().state, DownloadState::Queued);
+    EXPECT_EQ(after.front().owner, entry.owner);
+    EXPECT_EQ(after.front().done, entry.done);
+}
+
 // Two programs on one list: each sees the other's downloads, a file is listed once, and an
 // entry changes hands only when its owner is gone.
 TEST(DownloadStoreTest, TwoProcessesShareTheListAndNeverTakeARunningEntry) {
@@ -176,30 +234,30 @@ TEST(DownloadStoreTest, TwoProcessesShareTheListAndNeverTakeARunningEntry) {
     ASSERT_TRUE(IsRunning(other));
     ASSERT_FALSE(IsRunning(gone));
 
-    const auto first = window->Add(Song("/m/a.mp3"), me);
-    const auto second = window->Add(Song("/m/b.mp3"), me);
+    const auto first = Listed(window->Add(Song("/m/a.mp3"), me));
+    const auto second = Listed(window->Add(Song("/m/b.mp3"), me));
     ASSERT_GT(first.id, 0);
     EXPECT_EQ(terminal->All().size(), 2u);
     EXPECT_EQ(terminal->All().front().id, second.id);  // newest first
 
     // The same file from another running process: not taken, not listed twice.
-    const auto again = terminal->Add(Song("/m/a.mp3"), other);
+    const auto again = Listed(terminal->Add(Song("/m/a.mp3"), other));
     EXPECT_TRUE(again.elsewhere);
     EXPECT_EQ(again.id, first.id);
-    EXPECT_EQ(terminal->ClaimOrphans(other), std::vector<int64_t>{});
-    EXPECT_FALSE(terminal->Claim(first.id, other));
+    EXPECT_EQ(Listed(terminal->ClaimOrphans(other)), std::vector<int64_t>{});
+    EXPECT_FALSE(Listed(terminal->Claim(first.id, other)));
 
     // Its owner killed: the entry is an orphan, taken once.
     auto entry = *window->Find(first.id);
     entry.owner = gone;
     entry.state = DownloadState::Running;
-    ASSERT_TRUE(window->Update(entry));
-    EXPECT_EQ(terminal->ClaimOrphans(other), std::vector<int64_t>{first.id});
-    EXPECT_EQ(window->ClaimOrphans(me), std::vector<int64_t>{});
+    ASSERT_TRUE(Written(window->Update(entry)));
+    EXPECT_EQ(Listed(terminal->ClaimOrphans(other)), std::vector<int64_t>{first.id});
+    EXPECT_EQ(Listed(window->ClaimOrphans(me)), std::vector<int64_t>{});
     EXPECT_EQ(window->Find(first.id)->owner, other);
 
     // The same process adding the same file again reuses its entry.
-    const auto reused = window->Add(Song("/m/b.mp3"), me);
+    const auto reused = Listed(window->Add(Song("/m/b.mp3"), me));
     EXPECT_TRUE(reused.reused);
     EXPECT_EQ(reused.id, second.id);
     EXPECT_EQ(window->All().size(), 2u);
@@ -216,8 +274,8 @@ TEST(DownloadStoreTest, EntriesLastAcrossRuns) {
     int64_t id = 0;
     {
         auto store = DownloadStore::Open(file).store;
-        id = store->Add(entry, ThisProcess()).id;
-        ASSERT_TRUE(store->SaveProgress(id, 1234, 5678));
+        id = Listed(store->Add(entry, ThisProcess())).id;
+        ASSERT_TRUE(Written(store->SaveProgress(id, 1234, 5678)));
     }
     auto store = DownloadStore::Open(file).store;
     const auto read = store->Find(id);
@@ -230,7 +288,7 @@ TEST(DownloadStoreTest, EntriesLastAcrossRuns) {
     EXPECT_EQ(read->state, DownloadState::Queued);
     EXPECT_EQ(read->done, 1234);
     EXPECT_EQ(read->total, 5678);
-    EXPECT_TRUE(store->Remove(id));
+    EXPECT_TRUE(Written(store->Remove(id)));
     EXPECT_FALSE(store->Find(id));
 }
 
