@@ -11,11 +11,11 @@ std::span<const Command> AllCommands() {
          "fetch URL into the file PATH (into a file the server names when PATH is a folder or "
          "ends with \"/\"), N parts at once (default 4); continues what an interrupted run "
          "into PATH kept, unless --no-continue",
-         &RunDownload, true},
+         &RunDownload, false},
         {"download", "--input FILE [--max-active N] [--threads N]",
          "fetch every URL of FILE (one URL and an optional PATH a line, # comments), N at once "
          "(default: the [downloads] max_active setting)",
-         &RunDownload, true},
+         &RunDownload, false},
         {"list", "", "the download list: state, bytes done/total and file, tab-separated", &RunList,
          false},
         {"resume", "[--max-active N]",

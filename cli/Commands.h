@@ -17,7 +17,10 @@ struct Command {
     std::string_view usage;  // the arguments, as the help shows them
     std::string_view summary;
     int (*run)(const std::vector<std::string>& arguments);
-    bool savesFiles;  // checks what it saves: the check's libraries are loaded at its start
+    // Checks what it saves from the start (a batch): the check's module is loaded at once, on a
+    // thread of its own, beside the first requests. A single download loads it once its
+    // transfer runs (DownloadToFile).
+    bool savesFiles;
 };
 
 [[nodiscard]] std::span<const Command> AllCommands();

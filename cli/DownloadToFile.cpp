@@ -27,8 +27,15 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
                    const std::filesystem::path& saveAs, bool continueKept) {
     if (!continueKept) MultiPartDownloader::DiscardKept(entry.target);
     ProgressBar bar(stderr);
+    // The check (or what a plain address saved) needs the check's module at the end. Loading it
+    // holds up every thread start in the process, so it waits until the job's threads run and
+    // then goes on beside the transfer. Destroyed after the session, which joins the slot that
+    // starts it.
+    std::optional<MediaCheckPreload> preload;
     DownloadEvents events;
-    events.began = [&bar](int64_t, const std::filesystem::path&, const JobBeginning& beginning) {
+    events.began = [&bar, &preload](int64_t, const std::filesystem::path&,
+                                    const JobBeginning& beginning) {
+        if (!preload) preload.emplace();
         if (const std::string text = BeginningText(beginning); !text.empty()) bar.Say(text);
     };
     // Told before the queue goes idle; the outcome stands even when the list failed to record it.

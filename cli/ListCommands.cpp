@@ -9,6 +9,7 @@
 #include "cli/BatchProgress.h"
 #include "cli/Commands.h"
 #include "cli/ListSession.h"
+#include "media/LoadedCheck.h"
 #include "media/MediaFormat.h"
 #include "platform/HostPath.h"
 #include "platform/ServiceConfig.h"
@@ -102,6 +103,8 @@ int RunResume(const std::vector<std::string>& arguments) {
 }
 
 int RunBatchDownload(const std::vector<std::string>& arguments) {
+    // A plain address is said after its download ends, with the check's libraries.
+    const MediaCheckPreload preload;
     const auto parsed = ParseBatchArguments(arguments, true);
     if (!parsed) {
         std::fprintf(stderr,

@@ -27,8 +27,10 @@ namespace tunelark {
 void QuietMediaCheck();
 
 // Loads the module on a thread of its own, so that a command that will check what it saves
-// pays for the load while its first requests are on the wire rather than after its last byte.
-// Joined by the destructor.
+// pays for the load while its requests are on the wire rather than after its last byte.
+// Joined by the destructor. While the loader works, glibc holds up every new thread of the
+// process (its thread-local storage waits for the load), so it is best started where few
+// threads are about to be made: at a batch's start, or once a single download's job runs.
 class MediaCheckPreload {
 public:
     MediaCheckPreload();
