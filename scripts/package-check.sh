@@ -53,15 +53,13 @@ echo "package: the packaged media check"
 mkdir -p "$scratch/www"
 ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=1" -c:a libmp3lame -b:a 64k \
     "$scratch/www/tone.mp3"
-(cd "$scratch/www" && exec python3 -m http.server --bind 127.0.0.1 0 >"$scratch/http.log" 2>&1) &
-children+=($!)
-http_port=""
-for _ in $(seq 1 100); do
-    http_port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$scratch/http.log" | head -n 1)
-    [[ -n $http_port ]] && break
-    sleep 0.1
-done
-[[ -n $http_port ]] || { cat "$scratch/http.log" >&2; fail "the file server did not start"; }
+# The server says its port on its first line, once it listens; reading that line is the wait.
+coproc HTTP { cd "$scratch/www" && exec python3 -u -m http.server --bind 127.0.0.1 0 2>"$scratch/http.log"; }
+children+=("$HTTP_PID")
+serving=""
+read -r -t 60 serving <&"${HTTP[0]}" || true
+http_port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' <<<"$serving")
+[[ -n $http_port ]] || { echo "$serving"; cat "$scratch/http.log" >&2; fail "the file server did not start"; }
 LD_DEBUG=files XDG_CONFIG_HOME="$scratch/cli-config" XDG_STATE_HOME="$scratch/cli-state" \
     "$root/usr/bin/tunelark-cli" download "http://127.0.0.1:$http_port/tone.mp3" \
     "$scratch/tone.mp3" >"$scratch/cli.log" 2>&1 || { cat "$scratch/cli.log" >&2; fail "the packaged download failed"; }

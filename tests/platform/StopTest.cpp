@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <latch>
+#include <mutex>
 #include <thread>
 
 #include "platform/Stop.h"
@@ -57,7 +59,10 @@ TEST(StopScope, EachWorkerRunsInAScopeOfItsOwnStopToken) {
             const bool stoppedEarly = StopRequested();
             started.count_down();
             // The work never looks at its token: only the scope tells it to end.
-            while (!StopRequested()) std::this_thread::sleep_for(1ms);
+            std::mutex lock;
+            std::condition_variable_any never;
+            std::unique_lock held(lock);
+            never.wait(held, CurrentStop(), [] { return false; });
             if (!stoppedEarly) ++stoppedWorkers;
         }));
     }
