@@ -47,6 +47,7 @@ LoadedModule Open() {
         const MediaModuleTable* table = entry != nullptr ? entry() : nullptr;
         if (table == nullptr || table->version != kMediaModuleVersion) {
             whyNot = file.string() + " is from another build of the program";
+            dlclose(handle);
             continue;
         }
         return {table, {}};

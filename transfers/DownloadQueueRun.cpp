@@ -147,6 +147,7 @@ JobOptions DownloadQueue::OptionsFor(const DownloadEntry& entry) const {
 BeforeCommit DownloadQueue::CommitStepFor(int64_t id, const DownloadEntry& entry) {
     if (!hooks_.beforeCommit) return {};
     return [this, id, entry](const std::filesystem::path& file, std::stop_token stop) {
+        // A start that found every part on disk comes here without fetching a byte.
         EndFetch(id);
         CheckedFile found;
         CommitStep step = hooks_.beforeCommit(entry, file, std::move(stop), found);
@@ -183,7 +184,8 @@ void DownloadQueue::NoteProgress(int64_t id, int64_t total, int64_t done) {
     item.entry.total = total;
     item.entry.done = done;
     // Every byte is in the file: what is left (the flush, the check, the commit) needs no
-    // connection, so the next download may start fetching.
+    // connection, so the next download may start fetching. Only where a check follows: without
+    // one the end comes at once, and the limit stays exact for plain downloads.
     if (total > 0 && done >= total && hooks_.beforeCommit) EndFetchLocked(item);
     const auto now = Clock::now();
     const std::chrono::duration<double> span = now - item.sampledAt;
