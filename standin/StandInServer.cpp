@@ -59,6 +59,10 @@ StandInServer::StandInServer(StandInOptions options)
     // A connection serves as many requests as a web server's would (the library's own default
     // closes it after five, a new handshake for every sixth request).
     server_.set_keep_alive_max_count(1000);
+    // An idle connection holds one of the server's threads until its keep-alive time runs out,
+    // and stopping waits for those threads: clients keep their connections between requests, so
+    // the library's five seconds made every stop take five.
+    server_.set_keep_alive_timeout(1);
     if (options_.log) server_.set_logger(LogRequest);
     AddServiceRoutes();
     AddPageRoutes();

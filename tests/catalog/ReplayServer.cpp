@@ -2,12 +2,15 @@
 
 #include <chrono>
 
+#include "tests/platform/LoopbackServer.h"
+
 namespace tunelark::test {
 
 ReplayServer::ReplayServer() {
     server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         Answer(request, response);
     });
+    ServeAsATestServer(server_);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "tests/platform/LoopbackServer.h"
+
 namespace tunelark::test {
 namespace {
 
@@ -30,11 +32,7 @@ TestServer::TestServer(std::string body) : body_(std::move(body)) {
     server_.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
         Serve(request, response);
     });
-    // An idle kept-alive connection holds one of the server's threads, and stopping waits for
-    // it: a second rather than httplib's five keeps each test's end short.
-    server_.set_keep_alive_timeout(1);
-    // Replies on kept-alive connections go out at once (see the stand-in's server).
-    server_.set_tcp_nodelay(true);
+    ServeAsATestServer(server_);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::yield();

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/LoopbackServer.h"
+
 namespace tunelark::test {
 
 // A plain-http forward proxy on loopback that notes each request line ("GET http://...") and
@@ -18,6 +20,7 @@ public:
         server_.Get(".*", [this](const httplib::Request& request, httplib::Response& reply) {
             Handle(request, reply);
         });
+        ServeAsATestServer(server_);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }

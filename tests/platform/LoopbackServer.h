@@ -11,6 +11,15 @@
 
 namespace tunelark::test {
 
+// How every test server serves. Replies on kept-alive connections go out at once (see the
+// stand-in's server). A connection left idle and open (a thread's web requests keep theirs for
+// the next) holds one of the server's threads until its keep-alive time runs out, and stopping
+// the server waits for that: a second rather than the library's five keeps each test's end short.
+inline void ServeAsATestServer(httplib::Server& server) {
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_timeout(1);
+}
+
 // An in-process HTTP server on 127.0.0.1 with a port of its own, stopped when it goes.
 class LoopbackServer final {
 public:
@@ -23,8 +32,7 @@ public:
 
     // Starts listening; call after the routes are set.
     void Start() {
-        // Replies on kept-alive connections go out at once (see the stand-in's server).
-        server_.set_tcp_nodelay(true);
+        ServeAsATestServer(server_);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <chrono>
 
+#include "tests/platform/LoopbackServer.h"
+
 namespace tunelark::test {
 
 MediaServer::MediaServer() {
@@ -18,6 +20,7 @@ MediaServer::MediaServer() {
               "-c:a", "aac",     "-shortest", mp4});
     if (!made) return;
     server_.set_mount_point("/media", folder_.path().toStdString());
+    ServeAsATestServer(server_);
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) {
         problem_ = "cannot listen on loopback";
