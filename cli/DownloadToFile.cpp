@@ -1,6 +1,7 @@
 #include "cli/DownloadToFile.h"
 
 #include <cstdio>
+#include <mutex>
 #include <optional>
 
 #include "cli/Commands.h"
@@ -28,14 +29,13 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
     if (!continueKept) MultiPartDownloader::DiscardKept(entry.target);
     ProgressBar bar(stderr);
     // The check (or what a plain address saved) needs the check's module at the end. Loading it
-    // holds up every thread start in the process, so it waits until the job's threads run and
-    // then goes on beside the transfer. Destroyed after the session, which joins the slot that
-    // starts it.
+    // holds up every thread start in the process, so it waits for the first bytes written, when
+    // the job's threads all run (started as the job began, it held them up, and the transfer
+    // with them). Destroyed after the session, which joins the job.
     std::optional<MediaCheckPreload> preload;
+    std::once_flag preloading;
     DownloadEvents events;
-    events.began = [&bar, &preload](int64_t, const std::filesystem::path&,
-                                    const JobBeginning& beginning) {
-        if (!preload) preload.emplace();
+    events.began = [&bar](int64_t, const std::filesystem::path&, const JobBeginning& beginning) {
         if (const std::string text = BeginningText(beginning); !text.empty()) bar.Say(text);
     };
     // Told before the queue goes idle; the outcome stands even when the list failed to record it.
@@ -43,8 +43,10 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
     events.ended = [&outcome](const DownloadEnded& ended) { outcome = ended; };
     ListSession session(1, std::move(hooks), std::move(events));
     const OrFailure<int64_t> added =
-        session.Queue().Add(entry, [&bar](int32_t, int32_t status, int64_t total, int64_t done) {
-            if (status == kReportProgress) bar.Update(total, done);
+        session.Queue().Add(entry, [&](int32_t, int32_t status, int64_t total, int64_t done) {
+            if (status != kReportProgress) return;
+            if (done > 0) std::call_once(preloading, [&preload] { preload.emplace(); });
+            bar.Update(total, done);
         });
     if (const auto* failure = std::get_if<DownloadFailure>(&added)) {
         std::fprintf(stderr, "tunelark-cli: cannot download %s: %s\n", entry.address.c_str(),
