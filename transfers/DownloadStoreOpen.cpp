@@ -93,6 +93,11 @@ Attempt Prepare(SqliteConnection db, bool onDisk) {
             return {Verdict::Damaged, nullptr, "it failed its integrity check: " + check.Bytes(0)};
         }
         SqliteExec(db.get(), "PRAGMA synchronous = NORMAL");
+        // The last connection to close would fold the WAL into the file and delete it, and the
+        // next process to write would make it anew: three syncs of the disk (the file, the WAL's
+        // header, the folder) for every run of the terminal. The WAL stays, whole and valid, for
+        // the next connection; SQLite folds it in once it grows (every thousand pages).
+        (void)sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     if (version < kSchemaVersion) {
         code = SqliteExec(db.get(), "BEGIN IMMEDIATE");
@@ -116,6 +121,11 @@ Attempt TryOpen(const std::filesystem::path& file) {
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteConnection db(raw);
     if (code != SQLITE_OK) return Failed(code, std::move(db), "cannot open it");
+    // SQLite opens a file this user may not write read-only, without a word; every write would
+    // then fail. A list that cannot be written is not the list.
+    if (sqlite3_db_readonly(db.get(), "main") == 1) {
+        return {Verdict::Unavailable, nullptr, "cannot write it: it is read-only for this user"};
+    }
     return Prepare(std::move(db), true);
 }
 
