@@ -46,7 +46,7 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
         session.Queue().Add(entry, [&bar](int32_t, int32_t status, int64_t total, int64_t done) {
             if (status == kReportProgress) bar.Update(total, done);
         });
-    if (const auto* failure = std::get_if<DownloadFailure>(&added)) {
+    if (const auto* failure = std::get_if<Failure>(&added)) {
         std::fprintf(stderr, "tunelark-cli: cannot download %s: %s\n", entry.address.c_str(),
                      failure->reason.c_str());
         return kExitFailed;
