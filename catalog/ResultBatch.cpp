@@ -308,7 +308,7 @@ void ResultBatch::WritePlaylistIfOver(std::unique_lock<std::mutex>& lock) {
     if (entries.empty()) return;
     // Written under the lock: two ends at once must not race their renames with older lists.
     const std::filesystem::path file = PlaylistFile();
-    const std::string problem = WritePlaylist(file, entries);
+    const StepFailure problem = WritePlaylist(file, entries);
     lock.unlock();
     if (events_.playlist) events_.playlist(file, problem);
 }

@@ -57,8 +57,8 @@ struct BatchEvents {
     // the row's is asked again.
     std::function<void(size_t row, std::chrono::milliseconds interval, const std::string& why)>
         slowed;
-    // The playlist was written; `problem` says why not when it could not be.
-    std::function<void(const std::filesystem::path& file, const std::string& problem)> playlist;
+    // The playlist was written, or `problem` says why it could not be.
+    std::function<void(const std::filesystem::path& file, const StepFailure& problem)> playlist;
 };
 
 class ResultBatch final : public std::enable_shared_from_this<ResultBatch> {
