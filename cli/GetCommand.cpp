@@ -189,7 +189,7 @@ int RunGet(const std::vector<std::string>& arguments) {
     std::optional<ItemRanges> items;
     if (!index) {
         auto ranges = ParseItemRanges(parsed->words[1], kMostResults);
-        if (auto* problem = std::get_if<std::string>(&ranges)) return Usage(*problem);
+        if (const auto* problem = std::get_if<Failure>(&ranges)) return Usage(problem->reason);
         items = std::get<ItemRanges>(std::move(ranges));
     }
     const auto folder = Folder(parsed->folder);
@@ -208,8 +208,8 @@ int RunGet(const std::vector<std::string>& arguments) {
         return Fail("the search reply was refused: too many results, cut short, or too slow");
     if (items) {
         auto picked = PickItems(*items, rows->size());
-        if (auto* problem = std::get_if<std::string>(&picked)) {
-            std::fprintf(stderr, "tunelark-cli: %s\n", problem->c_str());
+        if (const auto* problem = std::get_if<Failure>(&picked)) {
+            std::fprintf(stderr, "tunelark-cli: %s\n", problem->reason.c_str());
             return kExitUsage;
         }
         return GetItems(*rows, std::get<std::vector<size_t>>(picked), *parsed, *folder, settings);
