@@ -198,12 +198,13 @@ int RunGet(const std::vector<std::string>& arguments) {
     const Text keyword = Utf8ToGbk(parsed->words[0]);
     const ServiceSettings settings = Settings();
     const ServiceConfig& services = settings.services;
-    std::string unreachable;
-    const FoundRows rows = FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, keyword,
-                                       services, &unreachable);
-    if (!unreachable.empty()) {
-        return ReportUnreachable(parsed->mv ? services.mvBase : services.musicBase, unreachable);
+    const auto fetched =
+        FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, keyword, services);
+    if (const auto* unreachable = std::get_if<Failure>(&fetched)) {
+        return ReportUnreachable(parsed->mv ? services.mvBase : services.musicBase,
+                                 unreachable->reason);
     }
+    const FoundRows& rows = std::get<FoundRows>(fetched);
     if (!rows)
         return Fail("the search reply was refused: too many results, cut short, or too slow");
     if (items) {
