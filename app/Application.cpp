@@ -105,8 +105,8 @@ int RunApplication(int argc, char** argv, const ApplicationOptions& options) {
     }
     // Only once this process is the one to show the window: a second start starts nothing.
     if (options.demo) {
-        if (const std::string problem = options.startDemo(); !problem.empty()) {
-            std::fprintf(stderr, "tunelark: --demo: %s\n", problem.c_str());
+        if (const StepFailure problem = options.startDemo()) {
+            std::fprintf(stderr, "tunelark: --demo: %s\n", problem->reason.c_str());
             return kEndedEarly;
         }
     }

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <functional>
-#include <string>
+
+#include "platform/Failure.h"
 
 namespace tunelark {
 
 struct ApplicationOptions {
     bool demo = false;          // run against the bundled stand-in (started by startDemo)
     bool settingsOnly = false;  // only the settings dialog, then end
-    // Starts the bundled stand-in and points every service at it; "" or the problem.
-    std::function<std::string()> startDemo;
+    // Starts the bundled stand-in and points every service at it; why not when it did not.
+    std::function<StepFailure()> startDemo;
 };
 
 // The program: the application object; on a session bus, a second start hands over to the

@@ -61,28 +61,24 @@ bool WaitFor(pid_t pid, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-std::unique_ptr<DemoStandIn> DemoStandIn::Start(const std::filesystem::path& program,
-                                                std::string& problem) {
+OrFailure<std::unique_ptr<DemoStandIn>> DemoStandIn::Start(const std::filesystem::path& program) {
     int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        problem = "cannot make a pipe";
-        return nullptr;
-    }
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return Failure::Failed("cannot make a pipe");
     const std::string path = program.string();
     const pid_t pid = fork();
     if (pid == 0) RunChild(path.c_str(), pipeEnds[1]);
     close(pipeEnds[1]);
     if (pid < 0) {
         close(pipeEnds[0]);
-        problem = "cannot start " + program.string();
-        return nullptr;
+        return Failure::Failed("cannot start " + program.string());
     }
     const std::string line = FirstLine(pipeEnds[0]);
     close(pipeEnds[0]);
     auto standIn = std::make_unique<DemoStandIn>(Key(), pid);
     if (!line.starts_with(kListening)) {
-        problem = program.string() + " did not start" + (line.empty() ? "" : ": " + line);
-        return nullptr;  // its destructor stops and reaps it
+        // Its destructor stops and reaps it.
+        return Failure::Failed(program.string() + " did not start" +
+                               (line.empty() ? "" : ": " + line));
     }
     standIn->base_ = line.substr(std::string_view(kListening).size());
     return standIn;

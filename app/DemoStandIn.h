@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Failure.h"
+
 namespace tunelark {
 
 // The stand-in services for `tunelark --demo`: tunelark-standin started on a free loopback
@@ -16,10 +18,10 @@ class DemoStandIn final {
     };
 
 public:
-    // Starts `program` and waits for the line that says where it listens. nullptr with the
-    // reason in `problem` when it does not start.
-    [[nodiscard]] static std::unique_ptr<DemoStandIn> Start(const std::filesystem::path& program,
-                                                            std::string& problem);
+    // Starts `program` and waits for the line that says where it listens; why not when it does
+    // not start.
+    [[nodiscard]] static OrFailure<std::unique_ptr<DemoStandIn>> Start(
+        const std::filesystem::path& program);
     ~DemoStandIn();
     // Use Start; the private key keeps construction inside the class.
     DemoStandIn(Key, pid_t pid) : pid_(pid) {}

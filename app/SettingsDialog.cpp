@@ -272,7 +272,7 @@ void SettingsDialog::Check() {
         const QString value = ValueOf(row);
         QString reason;
         if (!(value.isEmpty() && EmptyMeansUnset(kind)) &&
-            !CheckChange({row.setting->fileKey, value.toStdString()}).empty()) {
+            CheckChange({row.setting->fileKey, value.toStdString()})) {
             reason = ReasonOf(kind);
         } else if (kind == SettingKind::ProxyAddress && manual && value.isEmpty()) {
             reason = tr("手动代理须填写主机和端口");
@@ -284,7 +284,7 @@ void SettingsDialog::Check() {
     save_->setEnabled(allGood);
 }
 
-QString SettingsDialog::Save() {
+StepFailure SettingsDialog::Save() {
     std::vector<SettingChange> changes;
     for (const Row& row : rows_) {
         const QString value = ValueOf(row);
@@ -294,15 +294,14 @@ QString SettingsDialog::Save() {
             {row.setting->fileKey, unset ? std::nullopt : std::optional(value.toStdString())});
     }
     if (!changes.empty()) {
-        const std::string problem = SaveSettings(UserConfigFile(), changes);
-        if (!problem.empty()) {
-            status_->setText(QString::fromStdString(problem));
-            return status_->text();
+        if (StepFailure problem = SaveSettings(UserConfigFile(), changes)) {
+            status_->setText(QString::fromStdString(problem->reason));
+            return problem;
         }
         (void)ReloadSettings();
     }
     accept();
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace tunelark

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <vector>
 
+#include "platform/Failure.h"
 #include "platform/ServiceConfig.h"
 
 namespace tunelark {
@@ -22,8 +23,8 @@ class SettingsDialog final : public QDialog {
 public:
     explicit SettingsDialog(QWidget* parent = nullptr);
 
-    // Saves what changed and closes; "" when saved, else the message, shown in the dialog too.
-    QString Save();
+    // Saves what changed and closes; why not when it could not, its reason shown in the dialog.
+    StepFailure Save();
 
 private:
     struct Row {

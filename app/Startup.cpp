@@ -69,14 +69,14 @@ bool Startup::AskForServices() {
             (void)settings_.firstStart->openSettings();
             return true;
         case FirstStartChoice::Demo: {
-            const std::string problem = settings_.firstStart->startDemo();
-            if (problem.empty()) {
+            const StepFailure problem = settings_.firstStart->startDemo();
+            if (!problem) {
                 ShowDemoInTitle();
             } else {
                 ui_.ShowMessage(MessageIcon::Error,
                                 QCoreApplication::translate("Tunelark", "演示模式"),
                                 QCoreApplication::translate("Tunelark", "演示服务无法启动：") +
-                                    QString::fromStdString(problem));
+                                    QString::fromStdString(problem->reason));
             }
             return true;
         }

@@ -18,7 +18,7 @@ class ProcessState;
 // What a first start may do when no service is set yet and the check fails.
 struct FirstStartActions {
     std::function<bool()> openSettings;      // true when the settings were saved
-    std::function<std::string()> startDemo;  // the stand-in for every service; "" or the problem
+    std::function<StepFailure()> startDemo;  // the stand-in for every service; why not
 };
 
 struct StartupSettings {

@@ -71,14 +71,17 @@ int main(int argc, char** argv) {
     tunelark::PreparePlatform();
     // Lives until the window has closed; the first start's 演示模式 may start it too.
     std::unique_ptr<tunelark::DemoStandIn> standIn;
-    options.startDemo = [&standIn]() -> std::string {
+    options.startDemo = [&standIn]() -> tunelark::StepFailure {
         const auto program = tunelark::FindStandIn(TUNELARK_STANDIN_RELATIVE);
-        std::string problem = "tunelark-standin is not installed beside tunelark";
-        if (!program.empty()) standIn = tunelark::DemoStandIn::Start(program, problem);
-        if (!standIn) return problem;
+        if (program.empty()) {
+            return tunelark::Failure::Failed("tunelark-standin is not installed beside tunelark");
+        }
+        auto started = tunelark::DemoStandIn::Start(program);
+        if (auto* problem = std::get_if<tunelark::Failure>(&started)) return std::move(*problem);
+        standIn = std::get<std::unique_ptr<tunelark::DemoStandIn>>(std::move(started));
         standIn->PointServicesHere();
         std::fprintf(stderr, "tunelark: demo services on %s\n", standIn->Base().c_str());
-        return "";
+        return std::nullopt;
     };
     // Once, before any thread can make a request.
     curl_global_init(CURL_GLOBAL_DEFAULT);

@@ -22,6 +22,16 @@ Text Tabs(size_t count) {
     return Text(count, '\t');
 }
 
+// The rows `parse` reads from the reply at `address`, or why no search was answered.
+OrFailure<FoundRows> FetchRows(const Text& address, const ServiceConfig& services,
+                               FoundRows (*parse)(const Text& reply, const std::string& mvBase)) {
+    auto reply = FetchSearchReply(address, services.proxy);
+    if (auto* failure = std::get_if<Failure>(&reply)) return std::move(*failure);
+    const auto& text = std::get<std::optional<Text>>(reply);
+    if (!text) return FoundRows();
+    return parse(*text, services.mvBase);
+}
+
 }  // namespace
 
 Text KeywordQueryValue(const Text& keyword) {
@@ -44,28 +54,23 @@ Text KeywordQueryValue(const Text& keyword) {
     return value;
 }
 
-std::optional<Text> FetchSearchReply(const Text& address, const ProxySettings& proxy,
-                                     std::string* unreachable) {
+OrFailure<std::optional<Text>> FetchSearchReply(const Text& address, const ProxySettings& proxy) {
     Text status;
     std::string reason;
     WebRequestOptions options;
     options.settingsProxy = proxy;
     Text reply = WebRequest(address, options, {.status = &status, .failureReason = &reason});
     if (status == FailureText(RequestFailure::kRead)) return std::nullopt;
-    if (unreachable) {
-        // A failure of ours (7xx) or an error reply: either way no search was answered.
-        int code = 0;
-        (void)std::from_chars(status.data(), status.data() + std::min<size_t>(status.size(), 3),
-                              code);
-        if (!reason.empty()) {
-            *unreachable = reason;
-        } else if (code >= 400 && code < 700) {
-            *unreachable = "the service answered " + status.substr(0, 3);
-        } else if (code == 0 || code >= 700) {
-            *unreachable = GbkToUtf8(status);
-        }
+    // A failure of ours (7xx) or an error reply: either way no search was answered.
+    int code = 0;
+    (void)std::from_chars(status.data(), status.data() + std::min<size_t>(status.size(), 3), code);
+    if (reason.empty() && code >= 400 && code < 700) {
+        reason = "the service answered " + status.substr(0, 3);
+    } else if (reason.empty() && (code == 0 || code >= 700)) {
+        reason = GbkToUtf8(status);
     }
-    return reply;
+    if (!reason.empty()) return Failure::Failed(std::move(reason));
+    return std::optional(std::move(reply));
 }
 
 bool ReadWhole(const PatternMatcher& matcher) {
@@ -96,12 +101,9 @@ FoundRows ParseMusicSearchReply(const Text& reply, const std::string& mvBase) {
     return rows;
 }
 
-FoundRows FetchMusicSearch(const Text& keyword, const ServiceConfig& services,
-                           std::string* unreachable) {
-    const auto reply = FetchSearchReply(MusicSearchAddress(keyword, services.musicBase),
-                                        services.proxy, unreachable);
-    if (!reply) return std::nullopt;
-    return ParseMusicSearchReply(*reply, services.mvBase);
+OrFailure<FoundRows> FetchMusicSearch(const Text& keyword, const ServiceConfig& services) {
+    return FetchRows(MusicSearchAddress(keyword, services.musicBase), services,
+                     ParseMusicSearchReply);
 }
 
 const Text& MvAbstractPattern() {
@@ -145,25 +147,22 @@ FoundRows ParseMvSearchPage(const Text& page, const std::string& mvBase) {
     return rows;
 }
 
-FoundRows FetchMvSearch(const Text& keyword, const ServiceConfig& services,
-                        std::string* unreachable) {
-    const auto page =
-        FetchSearchReply(MvSearchAddress(keyword, services.mvBase), services.proxy, unreachable);
-    if (!page) return std::nullopt;
-    return ParseMvSearchPage(*page, services.mvBase);
+OrFailure<FoundRows> FetchMvSearch(const Text& keyword, const ServiceConfig& services) {
+    return FetchRows(MvSearchAddress(keyword, services.mvBase), services, ParseMvSearchPage);
 }
 
-FoundRows FetchSearch(SearchMode mode, const Text& keyword, const ServiceConfig& services,
-                      std::string* unreachable) {
-    return mode == SearchMode::Mv ? FetchMvSearch(keyword, services, unreachable)
-                                  : FetchMusicSearch(keyword, services, unreachable);
+OrFailure<FoundRows> FetchSearch(SearchMode mode, const Text& keyword,
+                                 const ServiceConfig& services) {
+    return mode == SearchMode::Mv ? FetchMvSearch(keyword, services)
+                                  : FetchMusicSearch(keyword, services);
 }
 
 int32_t RunSearch(SearchMode mode, const Text& keyword, const SearchTicket& ticket,
                   const ServiceConfig& services, std::stop_token stop) {
     if (!ticket.IsCurrent() || stop.stop_requested()) return 0;
-    const FoundRows rows = FetchSearch(mode, keyword, services);
-    return rows && !stop.stop_requested() ? AppendFoundRows(ticket, *rows) : 0;
+    const auto fetched = FetchSearch(mode, keyword, services);
+    const auto* rows = std::get_if<FoundRows>(&fetched);
+    return rows && *rows && !stop.stop_requested() ? AppendFoundRows(ticket, **rows) : 0;
 }
 
 }  // namespace tunelark

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/SearchSession.h"
+#include "platform/Failure.h"
 #include "platform/ServiceConfig.h"
 #include "text/PatternMatcher.h"
 #include "text/Text.h"
@@ -22,12 +23,11 @@ namespace tunelark {
 // goes in as typed.
 [[nodiscard]] Text KeywordQueryValue(const Text& keyword);
 
-// A search's reply text, fetched through `proxy`: empty when the request failed (no hits to show),
-// nothing when the body was cut short (larger than a request keeps, or broken off), since part of a
-// reply would read as a shorter list. `unreachable`, when given, gets why no search was answered
-// (nothing came, a proxy refused, an error reply), "" when the service replied.
-[[nodiscard]] std::optional<Text> FetchSearchReply(const Text& address, const ProxySettings& proxy,
-                                                   std::string* unreachable = nullptr);
+// A search's reply text, fetched through `proxy`: nothing when the body was cut short (larger
+// than a request keeps, or broken off), since part of a reply would read as a shorter list; why no
+// search was answered when none was (nothing came, a proxy refused, an error reply).
+[[nodiscard]] OrFailure<std::optional<Text>> FetchSearchReply(const Text& address,
+                                                              const ProxySettings& proxy);
 
 // Whether a matcher searched its whole subject and found no more than kMaxFoundRows matches.
 [[nodiscard]] bool ReadWhole(const PatternMatcher& matcher);
@@ -46,10 +46,10 @@ inline constexpr const char* kDetailsPattern = "'ARTIST':'(.*?)','ALIAS':'','(.*
 // search's limits (FoundRows).
 [[nodiscard]] FoundRows ParseMusicSearchReply(const Text& reply, const std::string& mvBase);
 
-// Requests and parses; blocks for the whole exchange. No rows when the request fails; nothing
-// for a reply beyond a search's limits.
-[[nodiscard]] FoundRows FetchMusicSearch(const Text& keyword, const ServiceConfig& services,
-                                         std::string* unreachable = nullptr);
+// Requests and parses; blocks for the whole exchange. Why not when no search was answered
+// (FetchSearchReply); nothing for a reply beyond a search's limits.
+[[nodiscard]] OrFailure<FoundRows> FetchMusicSearch(const Text& keyword,
+                                                    const ServiceConfig& services);
 
 // The patterns an MV search page is read with: the abstract block (captures: title, singer) and
 // the MV's link (capture 1), each in the page's exact layout.
@@ -65,23 +65,22 @@ inline constexpr const char* kDetailsPattern = "'ARTIST':'(.*?)','ALIAS':'','(.*
 // Nothing for a page beyond a search's limits (FoundRows).
 [[nodiscard]] FoundRows ParseMvSearchPage(const Text& page, const std::string& mvBase);
 
-// Requests and parses; blocks for the whole exchange. No rows when the request fails; nothing
-// for a page beyond a search's limits.
-[[nodiscard]] FoundRows FetchMvSearch(const Text& keyword, const ServiceConfig& services,
-                                      std::string* unreachable = nullptr);
+// Requests and parses; blocks for the whole exchange. Why not when no search was answered
+// (FetchSearchReply); nothing for a page beyond a search's limits.
+[[nodiscard]] OrFailure<FoundRows> FetchMvSearch(const Text& keyword,
+                                                 const ServiceConfig& services);
 
 // The two catalogues; the values are the mode drop-down's indices.
 enum class SearchMode : int32_t { Music = 0, Mv = 1 };
 
-// Requests and parses one search on the calling thread (it blocks for the exchange); nothing
-// for a reply beyond a search's limits (FoundRows).
-[[nodiscard]] FoundRows FetchSearch(SearchMode mode, const Text& keyword,
-                                    const ServiceConfig& services,
-                                    std::string* unreachable = nullptr);
+// Requests and parses one search on the calling thread (it blocks for the exchange); why not
+// when no search was answered; nothing for a reply beyond a search's limits (FoundRows).
+[[nodiscard]] OrFailure<FoundRows> FetchSearch(SearchMode mode, const Text& keyword,
+                                               const ServiceConfig& services);
 
 // A whole search, meant for a worker thread: fetch, then append the rows through the ticket
 // while it is still the newest search and no stop was asked for. Returns how many rows went in;
-// a refused reply adds none, as a search without an answer: an empty list.
+// a refused reply, or none, adds none: an empty list.
 int32_t RunSearch(SearchMode mode, const Text& keyword, const SearchTicket& ticket,
                   const ServiceConfig& services, std::stop_token stop = {});
 

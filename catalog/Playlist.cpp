@@ -45,7 +45,7 @@ std::string ExtendedM3u(const std::vector<DownloadEntry>& entries,
     return text;
 }
 
-std::string WritePlaylist(const std::filesystem::path& file,
+StepFailure WritePlaylist(const std::filesystem::path& file,
                           const std::vector<DownloadEntry>& entries) {
     // Readable by all, as the songs beside it are: a music server may run as another user.
     using std::filesystem::perms;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Failure.h"
 #include "transfers/DownloadEntry.h"
 
 namespace tunelark {
@@ -14,9 +15,8 @@ namespace tunelark {
 [[nodiscard]] std::string ExtendedM3u(const std::vector<DownloadEntry>& entries,
                                       const std::filesystem::path& folder);
 
-// Replaces `file` with the playlist of `entries` in one step; the reason when it could not, ""
-// otherwise.
-[[nodiscard]] std::string WritePlaylist(const std::filesystem::path& file,
+// Replaces `file` with the playlist of `entries` in one step; why not when it could not.
+[[nodiscard]] StepFailure WritePlaylist(const std::filesystem::path& file,
                                         const std::vector<DownloadEntry>& entries);
 
 }  // namespace tunelark

@@ -175,7 +175,7 @@ ResultBatch::Prepared ResultBatch::Prepare(size_t row, std::stop_token stop) {
     return request_.mode == SearchMode::Mv ? MvEntry(row, stop) : SongEntry(row, stop);
 }
 
-ResultBatch::Prepared ResultBatch::Unanswered(const DownloadFailure& failure) {
+ResultBatch::Prepared ResultBatch::Unanswered(const Failure& failure) {
     if (failure.kind == FailureKind::Cancelled) return {Prepared::Outcome::Stopped, {}, {}};
     return {Prepared::Outcome::Failed, {}, failure.reason};
 }
@@ -194,7 +194,7 @@ ResultBatch::Prepared ResultBatch::SongEntry(size_t row, std::stop_token stop) {
                 return SongAddressRequest(pageLink, request_.services.mvBase, UnixTimeMillis());
             },
             stop);
-        if (const auto* failure = std::get_if<DownloadFailure>(&reply)) return Unanswered(*failure);
+        if (const auto* failure = std::get_if<Failure>(&reply)) return Unanswered(*failure);
         address = ParseSongAddressReply(std::get<Text>(reply));
     }
     if (address.empty()) return {Prepared::Outcome::Failed, {}, "no address found for this song"};
@@ -211,7 +211,7 @@ ResultBatch::Prepared ResultBatch::MvEntry(size_t row, std::stop_token stop) {
     OrFailure<Text> reply = Ask(
         row, [&] { return MvAddressRequest(pageLink, request_.services.mvBase, UnixTimeMillis()); },
         stop);
-    if (const auto* failure = std::get_if<DownloadFailure>(&reply)) return Unanswered(*failure);
+    if (const auto* failure = std::get_if<Failure>(&reply)) return Unanswered(*failure);
     const auto chosen =
         NearestQuality(ParseMvAddressReply(std::get<Text>(reply)), request_.quality);
     if (!chosen) return {Prepared::Outcome::Failed, {}, "no address found for this MV"};
@@ -231,7 +231,7 @@ OrFailure<Text> ResultBatch::Ask(size_t row, const std::function<AddressRequest(
         AddressReply reply = AskAddressService(request(), request_.services.proxy);
         if (stop.stop_requested()) break;
         std::unique_lock lock(preparing_);
-        if (!refusal_.empty()) return DownloadFailure::Failed(refusal_);
+        if (!refusal_.empty()) return Failure::Failed(refusal_);
         if (reply.refusal.empty()) {
             refusalsAtSlowest_ = 0;
             return std::move(reply.body);
@@ -239,13 +239,13 @@ OrFailure<Text> ResultBatch::Ask(size_t row, const std::function<AddressRequest(
         if (pacer_.AtSlowest() && ++refusalsAtSlowest_ >= kMostRefusalsAtSlowest) {
             refusal_ = reply.refusal + ", even at one request every " +
                        std::to_string(pacer_.Interval().count() / 1000) + " s";
-            return DownloadFailure::Failed(refusal_);
+            return Failure::Failed(refusal_);
         }
         lock.unlock();
         const auto interval = pacer_.SlowDown();
         if (events_.slowed) events_.slowed(row, interval, reply.refusal);
     }
-    return DownloadFailure::Cancelled();
+    return Failure::Cancelled();
 }
 
 std::optional<DownloadEntry> ResultBatch::CompleteHere(const Text& pageLink,
@@ -289,7 +289,7 @@ void ResultBatch::List(size_t row, DownloadEntry entry) {
         std::lock_guard lock(mutex_);
         --open_;
     }
-    Fail(row, std::get<DownloadFailure>(added).reason);
+    Fail(row, std::get<Failure>(added).reason);
 }
 
 void ResultBatch::Ended(size_t row, const DownloadEntry& entry) {
@@ -308,7 +308,7 @@ void ResultBatch::WritePlaylistIfOver(std::unique_lock<std::mutex>& lock) {
     if (entries.empty()) return;
     // Written under the lock: two ends at once must not race their renames with older lists.
     const std::filesystem::path file = PlaylistFile();
-    const std::string problem = WritePlaylist(file, entries);
+    const StepFailure problem = WritePlaylist(file, entries);
     lock.unlock();
     if (events_.playlist) events_.playlist(file, problem);
 }

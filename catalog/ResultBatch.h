@@ -16,7 +16,7 @@
 #include "catalog/MediaAddresses.h"
 #include "catalog/ResolvePacer.h"
 #include "catalog/Rows.h"
-#include "download/DownloadFailure.h"
+#include "platform/Failure.h"
 #include "platform/ServiceConfig.h"
 #include "transfers/DownloadQueue.h"
 
@@ -57,8 +57,8 @@ struct BatchEvents {
     // the row's is asked again.
     std::function<void(size_t row, std::chrono::milliseconds interval, const std::string& why)>
         slowed;
-    // The playlist was written; `problem` says why not when it could not be.
-    std::function<void(const std::filesystem::path& file, const std::string& problem)> playlist;
+    // The playlist was written, or `problem` says why it could not be.
+    std::function<void(const std::filesystem::path& file, const StepFailure& problem)> playlist;
 };
 
 class ResultBatch final : public std::enable_shared_from_this<ResultBatch> {
@@ -101,7 +101,7 @@ private:
     [[nodiscard]] Prepared SongEntry(size_t row, std::stop_token stop);
     [[nodiscard]] Prepared MvEntry(size_t row, std::stop_token stop);
     // What a failed request leaves of a row: stopped, or failed with the reason.
-    [[nodiscard]] static Prepared Unanswered(const DownloadFailure& failure);
+    [[nodiscard]] static Prepared Unanswered(const Failure& failure);
     // The row's outcome once a resolving thread has it; Stopped at a stop.
     [[nodiscard]] Prepared WaitFor(size_t row, std::stop_token stop);
     void Tell(size_t row, Prepared prepared);

@@ -59,7 +59,7 @@ StepFailure ScreenMediaReply(DownloadKind kind, std::string_view contentType,
     if (kind == DownloadKind::Address) return std::nullopt;
     auto words = NotMediaReply(contentType, firstBytes, total, RoleOf(kind));
     if (!words) return std::nullopt;
-    return DownloadFailure::Failed(std::move(*words));
+    return Failure::Failed(std::move(*words));
 }
 
 CommitStep CheckSavedFile(const DownloadEntry& entry, const std::filesystem::path& temporaryFile,
@@ -68,11 +68,11 @@ CommitStep CheckSavedFile(const DownloadEntry& entry, const std::filesystem::pat
     const MediaCheck& check = said.check;
     switch (check.verdict) {
         case MediaVerdict::Stopped:
-            return {DownloadFailure::Cancelled(), {}};
+            return {Failure::Cancelled(), {}};
         case MediaVerdict::NotMedia:
         case MediaVerdict::Damaged:
         case MediaVerdict::Unchecked:
-            return {DownloadFailure::Failed(check.message), {}};
+            return {Failure::Failed(check.message), {}};
         case MediaVerdict::Clean:
             break;
     }

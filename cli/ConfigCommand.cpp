@@ -35,9 +35,8 @@ int PrintAll() {
 }
 
 int Set(const std::string& key, const std::string& value) {
-    const std::string problem = SaveSettings(UserConfigFile(), {{key, value}});
-    if (!problem.empty()) {
-        std::fprintf(stderr, "tunelark-cli: %s\n", problem.c_str());
+    if (const StepFailure problem = SaveSettings(UserConfigFile(), {{key, value}})) {
+        std::fprintf(stderr, "tunelark-cli: %s\n", problem->reason.c_str());
         return kExitFailed;
     }
     const SettingInfo* setting = FindSetting(key);

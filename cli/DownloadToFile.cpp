@@ -48,7 +48,7 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
             if (done > 0) std::call_once(preloading, [&preload] { preload.emplace(); });
             bar.Update(total, done);
         });
-    if (const auto* failure = std::get_if<DownloadFailure>(&added)) {
+    if (const auto* failure = std::get_if<Failure>(&added)) {
         std::fprintf(stderr, "tunelark-cli: cannot download %s: %s\n", entry.address.c_str(),
                      failure->reason.c_str());
         return kExitFailed;

@@ -189,7 +189,7 @@ int RunGet(const std::vector<std::string>& arguments) {
     std::optional<ItemRanges> items;
     if (!index) {
         auto ranges = ParseItemRanges(parsed->words[1], kMostResults);
-        if (auto* problem = std::get_if<std::string>(&ranges)) return Usage(*problem);
+        if (const auto* problem = std::get_if<Failure>(&ranges)) return Usage(problem->reason);
         items = std::get<ItemRanges>(std::move(ranges));
     }
     const auto folder = Folder(parsed->folder);
@@ -198,18 +198,19 @@ int RunGet(const std::vector<std::string>& arguments) {
     const Text keyword = Utf8ToGbk(parsed->words[0]);
     const ServiceSettings settings = Settings();
     const ServiceConfig& services = settings.services;
-    std::string unreachable;
-    const FoundRows rows = FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, keyword,
-                                       services, &unreachable);
-    if (!unreachable.empty()) {
-        return ReportUnreachable(parsed->mv ? services.mvBase : services.musicBase, unreachable);
+    const auto fetched =
+        FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, keyword, services);
+    if (const auto* unreachable = std::get_if<Failure>(&fetched)) {
+        return ReportUnreachable(parsed->mv ? services.mvBase : services.musicBase,
+                                 unreachable->reason);
     }
+    const FoundRows& rows = std::get<FoundRows>(fetched);
     if (!rows)
         return Fail("the search reply was refused: too many results, cut short, or too slow");
     if (items) {
         auto picked = PickItems(*items, rows->size());
-        if (auto* problem = std::get_if<std::string>(&picked)) {
-            std::fprintf(stderr, "tunelark-cli: %s\n", problem->c_str());
+        if (const auto* problem = std::get_if<Failure>(&picked)) {
+            std::fprintf(stderr, "tunelark-cli: %s\n", problem->reason.c_str());
             return kExitUsage;
         }
         return GetItems(*rows, std::get<std::vector<size_t>>(picked), *parsed, *folder, settings);

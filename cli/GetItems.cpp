@@ -37,12 +37,12 @@ BatchEvents TerminalEvents(const std::vector<BatchRow>& rows, BatchProgress& pro
         std::fprintf(stderr, "%s; slowing down to one request every %.2f s\n", why.c_str(),
                      static_cast<double>(interval.count()) / 1000);
     };
-    events.playlist = [](const std::filesystem::path& file, const std::string& problem) {
-        if (problem.empty()) {
+    events.playlist = [](const std::filesystem::path& file, const StepFailure& problem) {
+        if (!problem) {
             std::fprintf(stderr, "playlist: %s\n", file.c_str());
         } else {
             std::fprintf(stderr, "tunelark-cli: the playlist %s was not written: %s\n",
-                         file.c_str(), problem.c_str());
+                         file.c_str(), problem->reason.c_str());
         }
     };
     return events;

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "platform/Failure.h"
 
 namespace tunelark::cli {
 
@@ -20,12 +21,10 @@ struct ItemRanges {
 
 // The ranges ITEMS names, or what is wrong with it (empty, a range that runs backwards, 0, a
 // number past `most`, anything but digits, "-" and ","), in words for the user.
-[[nodiscard]] std::variant<ItemRanges, std::string> ParseItemRanges(const std::string& items,
-                                                                    int32_t most);
+[[nodiscard]] OrFailure<ItemRanges> ParseItemRanges(const std::string& items, int32_t most);
 
 // The results the ranges take of `found`, as 0-based indices in the list's order, each once; or
 // which one is not there, in words for the user.
-[[nodiscard]] std::variant<std::vector<size_t>, std::string> PickItems(const ItemRanges& items,
-                                                                       size_t found);
+[[nodiscard]] OrFailure<std::vector<size_t>> PickItems(const ItemRanges& items, size_t found);
 
 }  // namespace tunelark::cli

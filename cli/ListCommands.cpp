@@ -140,7 +140,7 @@ int RunBatchDownload(const std::vector<std::string>& arguments) {
         if (CompleteAlready(session.Store(), entry.target)) {
             progress.AlreadyHere(HostPath(entry.target));
         } else if (const auto added = session.Queue().Add(entry);
-                   const auto* failure = std::get_if<DownloadFailure>(&added)) {
+                   const auto* failure = std::get_if<Failure>(&added)) {
             progress.NotStarted((line.path.empty() ? line.url : line.path) + ": " +
                                 failure->reason);
         }

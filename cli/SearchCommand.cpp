@@ -32,12 +32,13 @@ int RunCatalogSearch(const std::vector<std::string>& arguments) {
     }
     const std::string& keyword = parsed->words[0];
     const ServiceConfig services = Services();
-    std::string unreachable;
-    const FoundRows rows = FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music,
-                                       Utf8ToGbk(keyword), services, &unreachable);
-    if (!unreachable.empty()) {
-        return ReportUnreachable(parsed->mv ? services.mvBase : services.musicBase, unreachable);
+    const auto fetched =
+        FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, Utf8ToGbk(keyword), services);
+    if (const auto* unreachable = std::get_if<Failure>(&fetched)) {
+        return ReportUnreachable(parsed->mv ? services.mvBase : services.musicBase,
+                                 unreachable->reason);
     }
+    const FoundRows& rows = std::get<FoundRows>(fetched);
     if (!rows) {
         std::fprintf(stderr,
                      "tunelark-cli: the reply for \"%s\" was refused: more than %zu results, cut "

@@ -48,8 +48,7 @@ bool AddressRenewal::Renew(uint64_t seen, const FetchOutcome& outcome,
         const std::string tried =
             inARow > 0 ? " after " + std::to_string(inARow) + " fresh addresses" : "";
         RenewalEnd dead;
-        dead.failure =
-            DownloadFailure::Failed("the address is dead (" + outcome.reason + ")" + tried);
+        dead.failure = Failure::Failed("the address is dead (" + outcome.reason + ")" + tried);
         return settle(std::move(dead));
     }
     renewing_ = true;
@@ -67,13 +66,13 @@ bool AddressRenewal::Renew(uint64_t seen, const FetchOutcome& outcome,
 RenewalEnd AddressRenewal::Attempts(const FetchOutcome& outcome, int32_t attempt) {
     RenewalEnd end;
     for (;;) {
-        if (attempt > 1 && !PauseBefore(attempt - 1)) end.failure = DownloadFailure::Cancelled();
+        if (attempt > 1 && !PauseBefore(attempt - 1)) end.failure = Failure::Cancelled();
         std::optional<Text> fresh;
         if (!end.failure) fresh = Ask();
-        if (!end.failure && !fresh) end.failure = DownloadFailure::Cancelled();
+        if (!end.failure && !fresh) end.failure = Failure::Cancelled();
         if (!end.failure && fresh->empty()) {
-            end.failure = DownloadFailure::Failed("the address is dead (" + outcome.reason +
-                                                  ") and no fresh one was found");
+            end.failure = Failure::Failed("the address is dead (" + outcome.reason +
+                                          ") and no fresh one was found");
         }
         int32_t status = 0;
         if (!end.failure) end.failure = Check(*fresh, status, end);
@@ -137,7 +136,7 @@ StepFailure AddressRenewal::Check(const Text& fresh, int32_t& status, RenewalEnd
             end.startOver = fresh;
             return std::nullopt;
         }
-        return DownloadFailure::Failed(
+        return Failure::Failed(
             "the fresh address leads to another version of the file; run the download again to "
             "start it over");
     }
@@ -149,7 +148,7 @@ StepFailure AddressRenewal::Check(const Text& fresh, int32_t& status, RenewalEnd
 
 OrFailure<std::unique_ptr<DownloadJob>> AddressRenewal::StartOver(const Text& address,
                                                                   const std::stop_token& stop) {
-    if (stop.stop_requested()) return DownloadFailure::Cancelled();
+    if (stop.stop_requested()) return Failure::Cancelled();
     StopScope scope(stop);
     return startOver_(address, round_ + 1);
 }

@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "download/DownloadFailure.h"
 #include "download/DownloadTerms.h"
 #include "download/PartRecord.h"
 #include "download/RangeFetch.h"
+#include "platform/Failure.h"
 #include "platform/Stop.h"
 #include "text/Text.h"
 

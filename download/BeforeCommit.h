@@ -4,7 +4,7 @@
 #include <functional>
 #include <stop_token>
 
-#include "download/DownloadFailure.h"
+#include "platform/Failure.h"
 
 namespace tunelark {
 

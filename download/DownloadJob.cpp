@@ -53,8 +53,7 @@ StepFailure DownloadJob::Launch() {
         manager_ = std::thread(&DownloadJob::Manage, this);
         return std::nullopt;
     } catch (const std::system_error& failure) {
-        return DownloadFailure::Failed(std::string("cannot start the job's thread: ") +
-                                       failure.what());
+        return Failure::Failed(std::string("cannot start the job's thread: ") + failure.what());
     }
 }
 
@@ -128,8 +127,7 @@ bool DownloadJob::HandOut(int32_t run) {
         worker.thread = std::thread(&DownloadJob::Work, this, &worker, run);
     } catch (const std::system_error& failure) {
         workers_.pop_back();
-        FailLocked(
-            DownloadFailure::Failed(std::string("cannot start a worker: ") + failure.what()));
+        FailLocked(Failure::Failed(std::string("cannot start a worker: ") + failure.what()));
         return false;
     }
     ++activeWorkers_;
@@ -168,8 +166,8 @@ JobState DownloadJob::SettledState() {
     Lock lock(mutex_);
     changed_.wait(lock, [&] { return state_ != JobState::Paused; });
     if (state_ == JobState::Running && bytesDone_ != total_ && !otherVersion_) {
-        FailLocked(DownloadFailure::Failed("only " + std::to_string(bytesDone_) + " of " +
-                                           std::to_string(total_) + " bytes arrived"));
+        FailLocked(Failure::Failed("only " + std::to_string(bytesDone_) + " of " +
+                                   std::to_string(total_) + " bytes arrived"));
     }
     return state_;
 }
@@ -182,13 +180,13 @@ bool DownloadJob::HaltedLocked() const {
     return state_ == JobState::Stopped || state_ == JobState::Failed || otherVersion_.has_value();
 }
 
-void DownloadJob::FailLocked(DownloadFailure failure) {
+void DownloadJob::FailLocked(Failure failure) {
     state_ = JobState::Failed;
     halt_.Set(true);
     if (!failure_) failure_ = std::move(failure);
 }
 
-void DownloadJob::Fail(DownloadFailure failure) {
+void DownloadJob::Fail(Failure failure) {
     {
         std::lock_guard lock(mutex_);
         FailLocked(std::move(failure));
@@ -196,7 +194,7 @@ void DownloadJob::Fail(DownloadFailure failure) {
     changed_.notify_all();
 }
 
-void DownloadJob::Discard(DownloadFailure failure) {
+void DownloadJob::Discard(Failure failure) {
     {
         std::lock_guard lock(mutex_);
         record_.Discard();

@@ -16,7 +16,6 @@
 
 #include "download/AddressRenewal.h"
 #include "download/BeforeCommit.h"
-#include "download/DownloadFailure.h"
 #include "download/DownloadPlan.h"
 #include "download/DownloadTerms.h"
 #include "download/EasyPool.h"
@@ -27,6 +26,7 @@
 #include "download/RangeFetch.h"
 #include "download/RecordKeeper.h"
 #include "download/WriteBehind.h"
+#include "platform/Failure.h"
 #include "platform/Stop.h"
 
 namespace tunelark {
@@ -161,10 +161,10 @@ private:
     void StartOver(const Text& address);
 
     [[nodiscard]] bool HaltedLocked() const;
-    void FailLocked(DownloadFailure failure);
-    void Fail(DownloadFailure failure);
+    void FailLocked(Failure failure);
+    void Fail(Failure failure);
     // Fails the job and drops its bytes and record: they are not worth continuing.
-    void Discard(DownloadFailure failure);
+    void Discard(Failure failure);
 
     const int32_t number_;
     const int64_t total_;

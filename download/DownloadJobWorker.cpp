@@ -73,7 +73,7 @@ void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
             continue;
         }
         if (outcome.end == FetchEnd::Failed) {
-            return Fail(DownloadFailure::Failed(name + outcome.reason));
+            return Fail(Failure::Failed(name + outcome.reason));
         }
         if (outcome.end == FetchEnd::Halted) {
             Lock lock(mutex_);
@@ -82,8 +82,8 @@ void DownloadJob::FetchRun(int32_t run, CurlEasy& easy) {
         }
         fruitless = outcome.written > 0 ? 1 : fruitless + 1;
         if (fruitless >= settings_.partAttempts || attempts >= settings_.maxPartAttempts) {
-            return Fail(DownloadFailure::Failed(name + outcome.reason + " (" +
-                                                std::to_string(attempts) + " attempts)"));
+            return Fail(Failure::Failed(name + outcome.reason + " (" + std::to_string(attempts) +
+                                        " attempts)"));
         }
         if (!WaitBeforeRetry(fruitless)) return;
     }
@@ -146,7 +146,7 @@ void DownloadJob::AskForSingleStream() {
 // For a server that ignores Range: the whole file in one reply, written from its first byte.
 void DownloadJob::FetchWhole(CurlEasy& easy) {
     CURL* handle = Handle(easy);
-    if (!handle) return Fail(DownloadFailure::Failed("cannot create a transfer"));
+    if (!handle) return Fail(Failure::Failed("cannot create a transfer"));
     const std::string address = renewal_.Address();
     RangeFetch fetch(address, settings_, {0, total_ - 1, -1, total_, {}});
     const ChunkSink sink = [&](int64_t offset, const char* data, size_t size) {
@@ -156,7 +156,7 @@ void DownloadJob::FetchWhole(CurlEasy& easy) {
     // Stopped, then set running again: the stream is still wanted, from its first byte.
     if (outcome.end == FetchEnd::Halted && NeedsSingleStream()) return FetchWhole(easy);
     if (outcome.end != FetchEnd::Complete && outcome.end != FetchEnd::Halted) {
-        Fail(DownloadFailure::Failed("the file as one stream: " + outcome.reason));
+        Fail(Failure::Failed("the file as one stream: " + outcome.reason));
     }
 }
 

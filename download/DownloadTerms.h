@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "download/DownloadFailure.h"
+#include "platform/Failure.h"
 #include "platform/ProxySettings.h"
 #include "text/Text.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "download/DownloadFailure.h"
 #include "download/DownloadTerms.h"
+#include "platform/Failure.h"
 
 namespace tunelark {
 

@@ -17,7 +17,7 @@ HeaderProbeReply ProbeHeaders(const HeaderProbeRequest& request, const DownloadS
     HeaderProbeReply reply;
     CurlEasy easy(curl_easy_init());
     if (!easy) {
-        reply.failure = DownloadFailure::Failed("cannot create a transfer");
+        reply.failure = Failure::Failed("cannot create a transfer");
         return reply;
     }
     const std::string address = AddressForCurl(request.address);
@@ -36,15 +36,14 @@ HeaderProbeReply ProbeHeaders(const HeaderProbeRequest& request, const DownloadS
     // The whole-exchange limit above ends the probe; the idle limit never comes first.
     const CURLcode code = PerformInSlices(easy.get(), settings.probeTimeout);
     if (code == CURLE_ABORTED_BY_CALLBACK) {
-        reply.failure = DownloadFailure::Cancelled();
+        reply.failure = Failure::Cancelled();
         return reply;
     }
     if (code != CURLE_OK && code != CURLE_WRITE_ERROR) {
-        reply.failure =
-            DownloadFailure::Failed(TransferFailureReason(easy.get(), code, settings.proxy));
+        reply.failure = Failure::Failed(TransferFailureReason(easy.get(), code, settings.proxy));
         return reply;
     }
-    if (reply.headers.Status() == 0) reply.failure = DownloadFailure::Failed("no reply");
+    if (reply.headers.Status() == 0) reply.failure = Failure::Failed("no reply");
     char* final = nullptr;
     if (curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &final) == CURLE_OK && final) {
         reply.finalAddress = final;

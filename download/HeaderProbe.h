@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "download/DownloadFailure.h"
 #include "download/DownloadReplyHeaders.h"
 #include "download/DownloadTerms.h"
 #include "download/TransferOptions.h"
+#include "platform/Failure.h"
 #include "text/Text.h"
 
 namespace tunelark {

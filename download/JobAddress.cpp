@@ -54,7 +54,7 @@ void DownloadJob::StartOver(const Text& address) {
             if (state_ != JobState::Running) (*job)->SetState(state_);
             successor_ = std::move(*job);
         } else if (state_ == JobState::Running) {
-            FailLocked(std::get<DownloadFailure>(std::move(made)));
+            FailLocked(std::get<Failure>(std::move(made)));
             failed = true;
         }
     }

@@ -67,7 +67,7 @@ CommitStep DownloadJob::RunBeforeCommit() {
         std::stop_token stop;
         {
             std::lock_guard lock(mutex_);
-            if (HaltedLocked()) return {DownloadFailure::Cancelled(), {}};
+            if (HaltedLocked()) return {Failure::Cancelled(), {}};
             stop = halt_.Token();
         }
         CommitStep step = beforeCommit_(file_->TemporaryPath(), stop);

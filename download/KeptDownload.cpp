@@ -16,7 +16,7 @@ KeptDownload Examine(const std::filesystem::path& target, const std::filesystem:
         return {std::nullopt, "the unfinished file has no part record", temporary};
     }
     OrFailure<PartRecord> read = ReadRecord(RecordPathOf(temporary));
-    if (auto* failure = std::get_if<DownloadFailure>(&read)) {
+    if (auto* failure = std::get_if<Failure>(&read)) {
         return {std::nullopt, failure->reason, temporary};
     }
     PartRecord& record = std::get<PartRecord>(read);

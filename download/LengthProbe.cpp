@@ -20,20 +20,19 @@ LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& setti
     result.validators = headers.FileValidators();
     const auto range = ParseContentRange(headers.ContentRangeValue());
     if (code == CURLE_ABORTED_BY_CALLBACK) {
-        result.failure = DownloadFailure::Cancelled();
+        result.failure = Failure::Cancelled();
     } else if (code != CURLE_OK) {
-        result.failure = DownloadFailure::Failed(
-            "cannot reach the server: " + TransferFailureReason(nullptr, code, settings.proxy));
+        result.failure = Failure::Failed("cannot reach the server: " +
+                                         TransferFailureReason(nullptr, code, settings.proxy));
     } else if (headers.Status() < 200 || headers.Status() > 299) {
         // A proxy's 407 is the proxy's refusal, not the server's.
         const std::string proxy =
             TransferFailureReason(nullptr, code, settings.proxy, headers.Status());
-        result.failure = DownloadFailure::Failed(
+        result.failure = Failure::Failed(
             proxy.empty() ? "the server answered HTTP " + std::to_string(headers.Status()) : proxy);
     } else if (!headers.ContentEncoding().empty()) {
-        result.failure =
-            DownloadFailure::Failed("the server sends the file " + headers.ContentEncoding() +
-                                    "-encoded, which cannot be stored as it is");
+        result.failure = Failure::Failed("the server sends the file " + headers.ContentEncoding() +
+                                         "-encoded, which cannot be stored as it is");
     } else if (conditional && headers.Status() == 206 && range && range->total > 0) {
         result.length = range->total;
         result.partAddress = reply->FinalAddress();
@@ -46,7 +45,7 @@ LengthProbeResult ProbeLength(const Text& address, const DownloadSettings& setti
             result.body = std::move(reply);
         }
     } else if (headers.ContentLength() < 0) {
-        result.failure = DownloadFailure::Failed("the server does not announce the file's length");
+        result.failure = Failure::Failed("the server does not announce the file's length");
     } else {
         result.length = headers.ContentLength();
         result.partAddress = reply->FinalAddress();

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "download/DownloadFailure.h"
 #include "download/DownloadTerms.h"
 #include "download/OpenReply.h"
+#include "platform/Failure.h"
 #include "text/Text.h"
 
 namespace tunelark {

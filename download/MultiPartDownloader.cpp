@@ -106,13 +106,13 @@ OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
     LengthProbeResult probe = Probe(address, threadLimit, kept, plan, options, *pool);
     if (probe.failure) return std::move(*probe.failure);
     // A stop asked while the probe's reply came in (the program is closing) starts nothing.
-    if (CurrentStop().stop_requested()) return DownloadFailure::Cancelled();
+    if (CurrentStop().stop_requested()) return Failure::Cancelled();
     if (kept.record) {
         kept.dropReason = ChangedSince(*kept.record, probe);
         if (!kept.dropReason.empty()) kept.record.reset();
     }
     OrFailure<std::unique_ptr<PartFile>> file = TheFile(target, probe.length, kept);
-    if (auto* failure = std::get_if<DownloadFailure>(&file)) return std::move(*failure);
+    if (auto* failure = std::get_if<Failure>(&file)) return std::move(*failure);
     // What earlier jobs onto the target left under other temporary names is of no use now.
     RemoveKept(target);
     // Nothing kept after all: the runs of the whole file, which the opening reply may begin.
@@ -204,7 +204,7 @@ int32_t MultiPartDownloader::RecordStart(int32_t number,
     if (job) {
         jobs_.emplace(number, std::move(*job));
     } else {
-        reasons_[number] = std::get<DownloadFailure>(std::move(made)).reason;
+        reasons_[number] = std::get<Failure>(std::move(made)).reason;
     }
     return handle;
 }

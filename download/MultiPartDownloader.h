@@ -11,12 +11,12 @@
 
 #include "download/BeforeCommit.h"
 #include "download/ConnectionShelf.h"
-#include "download/DownloadFailure.h"
 #include "download/DownloadJob.h"
 #include "download/DownloadPlan.h"
 #include "download/DownloadTerms.h"
 #include "download/KeptDownload.h"
 #include "download/LengthProbe.h"
+#include "platform/Failure.h"
 #include "text/Text.h"
 
 namespace tunelark {

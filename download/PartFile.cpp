@@ -59,16 +59,16 @@ OrFailure<std::unique_ptr<PartFile>> PartFile::Create(const std::filesystem::pat
         if (fd < 0) break;
         auto file = std::make_unique<PartFile>(Key(), target, temporary, fd);
         if (ftruncate(fd, 0) != 0) {
-            return DownloadFailure::Failed(Reason("cannot empty " + temporary.string(), errno));
+            return Failure::Failed(Reason("cannot empty " + temporary.string(), errno));
         }
         const int reserved = length > 0 ? posix_fallocate(fd, 0, length) : 0;
         if (reserved != 0) {
-            return DownloadFailure::Failed(
+            return Failure::Failed(
                 Reason("cannot reserve " + std::to_string(length) + " bytes", reserved));
         }
         return file;
     }
-    return DownloadFailure::Failed(
+    return Failure::Failed(
         Reason("cannot create " + TemporaryName(target, 0).string(), errorNumber));
 }
 
@@ -135,8 +135,7 @@ StepFailure PartFile::WriteAt(int64_t offset, const char* data, size_t size) con
         const ssize_t written = pwrite(fd_, data, size, offset);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            return DownloadFailure::Failed(
-                Reason("cannot write the file", written < 0 ? errno : ENOSPC));
+            return Failure::Failed(Reason("cannot write the file", written < 0 ? errno : ENOSPC));
         }
         data += written;
         size -= static_cast<size_t>(written);
@@ -160,11 +159,9 @@ bool PartFile::FlushWritten() const {
 
 StepFailure PartFile::Commit(const std::filesystem::path& onto) {
     const std::filesystem::path& target = onto.empty() ? target_ : onto;
-    if (fsync(fd_) != 0)
-        return DownloadFailure::Failed(Reason("cannot flush the file to disk", errno));
+    if (fsync(fd_) != 0) return Failure::Failed(Reason("cannot flush the file to disk", errno));
     if (rename(temporary_.c_str(), target.c_str()) != 0) {
-        return DownloadFailure::Failed(
-            Reason("cannot rename the file onto " + target.string(), errno));
+        return Failure::Failed(Reason("cannot rename the file onto " + target.string(), errno));
     }
     committed_ = true;
     SyncFolder(target);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "download/DownloadFailure.h"
+#include "platform/Failure.h"
 
 namespace tunelark {
 

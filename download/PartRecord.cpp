@@ -58,8 +58,8 @@ bool ReadFields(std::string_view body, std::map<std::string, std::string>& field
     return true;
 }
 
-DownloadFailure Damaged(const std::string& why) {
-    return DownloadFailure::Failed("the part record is damaged (" + why + ")");
+Failure Damaged(const std::string& why) {
+    return Failure::Failed("the part record is damaged (" + why + ")");
 }
 
 }  // namespace
@@ -130,11 +130,11 @@ std::filesystem::path RecordPathOf(const std::filesystem::path& temporary) {
 OrFailure<PartRecord> ReadRecord(const std::filesystem::path& path) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return DownloadFailure::Failed("no part record: " + error.message());
+    if (error) return Failure::Failed("no part record: " + error.message());
     if (size > kMostRecordBytes) return Damaged("too large");
     std::ifstream in(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) return DownloadFailure::Failed("cannot read the part record");
+    if (!in && !in.eof()) return Failure::Failed("cannot read the part record");
     return ParseRecord(text);
 }
 
@@ -144,8 +144,8 @@ StepFailure WriteRecord(const std::filesystem::path& path, const PartRecord& rec
     fresh += ".new";
     const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        return DownloadFailure::Failed("cannot write the part record: " +
-                                       std::string(std::strerror(errno)));
+        return Failure::Failed("cannot write the part record: " +
+                               std::string(std::strerror(errno)));
     size_t written = 0;
     while (written < text.size()) {
         const ssize_t step = write(fd, text.data() + written, text.size() - written);
@@ -158,8 +158,7 @@ StepFailure WriteRecord(const std::filesystem::path& path, const PartRecord& rec
     if (error != 0 || rename(fresh.c_str(), path.c_str()) != 0) {
         const int why = error != 0 ? error : errno;
         unlink(fresh.c_str());
-        return DownloadFailure::Failed("cannot write the part record: " +
-                                       std::string(std::strerror(why)));
+        return Failure::Failed("cannot write the part record: " + std::string(std::strerror(why)));
     }
     return std::nullopt;
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "download/DownloadFailure.h"
+#include "platform/Failure.h"
 
 namespace tunelark {
 

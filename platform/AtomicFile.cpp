@@ -44,13 +44,13 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-std::string Reason(const std::string& step) {
-    return step + ": " + std::strerror(errno);
+Failure Reason(const std::string& step) {
+    return Failure::Failed(step + ": " + std::strerror(errno));
 }
 
 }  // namespace
 
-std::string WriteFileAtomically(const std::filesystem::path& file, const std::string& text,
+StepFailure WriteFileAtomically(const std::filesystem::path& file, const std::string& text,
                                 std::filesystem::perms access) {
     const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
     std::string hidden = file.filename().string();
@@ -64,7 +64,7 @@ std::string WriteFileAtomically(const std::filesystem::path& file, const std::st
     if (temporary.Get() < 0) return Reason("cannot make a temporary file in " + folder.string());
     const std::string temporaryName(name.data());
     const auto fail = [&](const std::string& step) {
-        std::string reason = Reason(step);
+        Failure reason = Reason(step);
         ::unlink(temporaryName.c_str());
         return reason;
     };
@@ -78,7 +78,7 @@ std::string WriteFileAtomically(const std::filesystem::path& file, const std::st
     // new file in place, so it is not reported.
     Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.Get() >= 0) (void)::fsync(directory.Get());
-    return "";
+    return std::nullopt;
 }
 
 }  // namespace tunelark

@@ -44,13 +44,12 @@ ConfigLine ParseConfigLine(const std::string& raw) {
     return {Kind::Key, std::move(key), Unquoted(TrimAsciiBlanks(line.substr(equals + 1))), ""};
 }
 
-std::optional<ConfigFile> ReadConfigFile(const std::filesystem::path& path, std::string& problem) {
+OrFailure<ConfigFile> ReadConfigFile(const std::filesystem::path& path) {
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) return std::nullopt;
+    if (!std::filesystem::exists(path, error)) return ConfigFile{};
     std::ifstream in(path, std::ios::binary);
     if (!std::filesystem::is_regular_file(path, error) || !in) {
-        problem = path.string() + ": cannot be read; using the defaults";
-        return ConfigFile{};
+        return Failure::Failed(path.string() + ": cannot be read; using the defaults");
     }
     ConfigFile file;
     std::string section;
@@ -62,9 +61,8 @@ std::optional<ConfigFile> ReadConfigFile(const std::filesystem::path& path, std:
                     "\"" + line.name + "\" comes before any [section]"};
         }
         if (line.kind == ConfigLine::Kind::Bad) {
-            problem = path.string() + ":" + std::to_string(number) + ": " + line.reason +
-                      "; the file is ignored and the defaults are used";
-            return ConfigFile{};
+            return Failure::Failed(path.string() + ":" + std::to_string(number) + ": " +
+                                   line.reason + "; the file is ignored and the defaults are used");
         }
         if (line.kind == ConfigLine::Kind::Section) section = line.name;
         if (line.kind == ConfigLine::Kind::Key) {

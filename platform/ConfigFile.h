@@ -2,9 +2,10 @@
 
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/Failure.h"
 
 namespace tunelark {
 
@@ -31,11 +32,10 @@ struct ConfigLine {
 };
 [[nodiscard]] ConfigLine ParseConfigLine(const std::string& raw);
 
-// Reads the file. nullopt when it does not exist (no report); when a line is neither a comment,
-// a section nor a key = value, the whole file is set aside, `problem` says which line and why,
-// and an empty ConfigFile is returned, so that only the defaults apply.
-[[nodiscard]] std::optional<ConfigFile> ReadConfigFile(const std::filesystem::path& file,
-                                                       std::string& problem);
+// Reads the file; no entries when it does not exist. When it cannot be read, or a line is
+// neither a comment, a section nor a key = value, the whole file is set aside, so that only the
+// defaults apply: the failure says which line and why, for the reports.
+[[nodiscard]] OrFailure<ConfigFile> ReadConfigFile(const std::filesystem::path& file);
 
 // $XDG_CONFIG_HOME/tunelark/tunelark.conf, or ~/.config/tunelark/tunelark.conf.
 [[nodiscard]] std::filesystem::path UserConfigFile();

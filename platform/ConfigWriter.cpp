@@ -71,16 +71,15 @@ bool CanBeMade(const std::filesystem::path& folder) {
     return false;
 }
 
-std::string Problem(const std::filesystem::path& file, const std::string& why) {
-    return "cannot save the settings to " + file.string() + ": " + why +
-           "; the settings in use are unchanged";
+Failure Problem(const std::filesystem::path& file, const std::string& why) {
+    return Failure::Failed("cannot save the settings to " + file.string() + ": " + why +
+                           "; the settings in use are unchanged");
 }
 
 }  // namespace
 
-std::optional<std::string> EditConfigText(const std::string& text,
-                                          const std::vector<SettingChange>& changes,
-                                          std::string& problem) {
+OrFailure<std::string> EditConfigText(const std::string& text,
+                                      const std::vector<SettingChange>& changes) {
     std::vector<Line> lines;
     std::istringstream in(text);
     std::string section;
@@ -91,9 +90,8 @@ std::optional<std::string> EditConfigText(const std::string& text,
             parsed = {ConfigLine::Kind::Bad, "", "", "a key before any [section]"};
         }
         if (parsed.kind == ConfigLine::Kind::Bad) {
-            problem = "line " + std::to_string(number) + " is not a setting (" + parsed.reason +
-                      "); correct or remove it first";
-            return std::nullopt;
+            return Failure::Failed("line " + std::to_string(number) + " is not a setting (" +
+                                   parsed.reason + "); correct or remove it first");
         }
         if (parsed.kind == ConfigLine::Kind::Section) section = parsed.name;
         lines.push_back({raw, std::move(parsed), section});
@@ -104,25 +102,26 @@ std::optional<std::string> EditConfigText(const std::string& text,
     return edited;
 }
 
-std::string CheckChange(const SettingChange& change) {
+StepFailure CheckChange(const SettingChange& change) {
     const SettingInfo* setting = FindSetting(change.key);
-    if (setting == nullptr) return "unknown setting \"" + change.key + "\"";
-    if (!change.value) return "";
+    if (setting == nullptr) return Failure::Failed("unknown setting \"" + change.key + "\"");
+    if (!change.value) return std::nullopt;
     const std::string shown =
         setting->kind == SettingKind::Secret ? "the value" : "\"" + *change.value + "\"";
-    std::string reason;
-    const auto checked = CheckSetting(setting->kind, *change.value, ProcessEnvironment, reason);
-    if (!checked) return change.key + ": " + shown + " " + reason;
-    if (setting->kind == SettingKind::Folder && !CanBeMade(*checked)) {
-        return change.key + ": " + shown + " cannot be made here";
+    const auto checked = CheckSetting(setting->kind, *change.value, ProcessEnvironment);
+    if (const auto* refused = std::get_if<Failure>(&checked)) {
+        return Failure::Failed(change.key + ": " + shown + " " + refused->reason);
     }
-    return "";
+    if (setting->kind == SettingKind::Folder && !CanBeMade(std::get<std::string>(checked))) {
+        return Failure::Failed(change.key + ": " + shown + " cannot be made here");
+    }
+    return std::nullopt;
 }
 
-std::string SaveSettings(const std::filesystem::path& file,
+StepFailure SaveSettings(const std::filesystem::path& file,
                          const std::vector<SettingChange>& changes) {
     for (const SettingChange& change : changes) {
-        if (std::string problem = CheckChange(change); !problem.empty()) return problem;
+        if (auto problem = CheckChange(change)) return problem;
     }
     std::error_code error;
     std::string text;
@@ -140,11 +139,12 @@ std::string SaveSettings(const std::filesystem::path& file,
         std::filesystem::create_directories(file.parent_path(), error);
         if (error) return Problem(file, "cannot make its folder: " + error.message());
     }
-    std::string problem;
-    const auto edited = EditConfigText(text, changes, problem);
-    if (!edited) return Problem(file, problem);
-    const std::string reason = WriteFileAtomically(file, *edited);
-    return reason.empty() ? "" : Problem(file, reason);
+    const auto edited = EditConfigText(text, changes);
+    if (const auto* problem = std::get_if<Failure>(&edited)) return Problem(file, problem->reason);
+    if (auto problem = WriteFileAtomically(file, std::get<std::string>(edited))) {
+        return Problem(file, problem->reason);
+    }
+    return std::nullopt;
 }
 
 }  // namespace tunelark

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Failure.h"
 #include "platform/ProxySettings.h"
 
 namespace tunelark {
@@ -91,10 +92,9 @@ struct SettingInfo {
 [[nodiscard]] bool IsWebAddress(const std::string& value);
 
 // The value in the form the program uses (an address without trailing "/", an absolute folder,
-// "on"/"off"), or nullopt with `reason` saying what is wrong.
-[[nodiscard]] std::optional<std::string> CheckSetting(SettingKind kind, const std::string& value,
-                                                      const EnvironmentLookup& environment,
-                                                      std::string& reason);
+// "on"/"off"), or what is wrong with it ("is not ...", to follow the value).
+[[nodiscard]] OrFailure<std::string> CheckSetting(SettingKind kind, const std::string& value,
+                                                  const EnvironmentLookup& environment);
 
 // Whether some service address came from the file or the environment, rather than all four
 // being the built-in stand-in's.

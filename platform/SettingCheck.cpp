@@ -99,9 +99,10 @@ bool IsWebAddress(const std::string& value) {
     return true;
 }
 
-std::optional<std::string> CheckSetting(SettingKind kind, const std::string& value,
-                                        const EnvironmentLookup& environment, std::string& reason) {
+OrFailure<std::string> CheckSetting(SettingKind kind, const std::string& value,
+                                    const EnvironmentLookup& environment) {
     std::optional<std::string> checked;
+    std::string reason;
     switch (kind) {
         case SettingKind::Address:
             if (IsWebAddress(value)) {
@@ -144,8 +145,8 @@ std::optional<std::string> CheckSetting(SettingKind kind, const std::string& val
             reason = "holds a control character";
             break;
     }
-    if (checked) reason.clear();
-    return checked;
+    if (checked) return std::move(*checked);
+    return Failure::Failed(std::move(reason));
 }
 
 }  // namespace tunelark

@@ -25,50 +25,48 @@ ServiceSettings ReadServiceSettings(const std::filesystem::path& file,
                                     const EnvironmentLookup& environment) {
     const std::span<const SettingInfo> table = SettingTable();
     ServiceSettings settings = Defaults(environment);
-    std::string problem;
-    auto fromFile = ReadConfigFile(file, problem);
-    if (!problem.empty()) settings.reports.push_back(problem);
-    // Applies one layer's value; the reason when it is not usable.
-    const auto apply = [&](size_t index, const std::string& value, SettingSource source) {
+    auto read = ReadConfigFile(file);
+    if (const auto* problem = std::get_if<Failure>(&read)) {
+        settings.reports.push_back(problem->reason);
+        read = ConfigFile{};
+    }
+    ConfigFile& fromFile = std::get<ConfigFile>(read);
+    // Applies one layer's value; why not when it is not usable, for the report.
+    const auto apply = [&](size_t index, const std::string& value,
+                           SettingSource source) -> StepFailure {
         const SettingInfo& setting = table[index];
-        std::string reason;
-        const auto checked = CheckSetting(setting.kind, value, environment, reason);
-        if (!checked) {
+        const auto checked = CheckSetting(setting.kind, value, environment);
+        if (const auto* refused = std::get_if<Failure>(&checked)) {
             const std::string shown =
                 setting.kind == SettingKind::Secret ? "the value" : "\"" + value + "\"";
-            return shown + " " + reason + "; using " + ShownValue(setting, settings);
+            return Failure::Failed(shown + " " + refused->reason + "; using " +
+                                   ShownValue(setting, settings));
         }
-        setting.store(settings, *checked);
+        setting.store(settings, std::get<std::string>(checked));
         settings.sources[index] = source;
-        return std::string();
+        return std::nullopt;
     };
     for (size_t index = 0; index < table.size(); ++index) {
         const SettingInfo& setting = table[index];
-        if (fromFile) {
-            if (const auto found = fromFile->entries.find(setting.fileKey);
-                found != fromFile->entries.end()) {
-                const ConfigEntry entry = found->second;
-                fromFile->entries.erase(found);
-                const std::string report =
-                    apply(index, entry.value, {SettingSource::Origin::File, entry.line});
-                if (!report.empty()) {
-                    settings.reports.push_back(file.string() + ":" + std::to_string(entry.line) +
-                                               ": " + report);
-                }
+        if (const auto found = fromFile.entries.find(setting.fileKey);
+            found != fromFile.entries.end()) {
+            const ConfigEntry entry = found->second;
+            fromFile.entries.erase(found);
+            if (const auto report =
+                    apply(index, entry.value, {SettingSource::Origin::File, entry.line})) {
+                settings.reports.push_back(file.string() + ":" + std::to_string(entry.line) + ": " +
+                                           report->reason);
             }
         }
         if (const auto value = environment(setting.environment)) {
-            const std::string report = apply(index, *value, {SettingSource::Origin::Environment});
-            if (!report.empty()) {
-                settings.reports.push_back(std::string(setting.environment) + "=" + report);
+            if (const auto report = apply(index, *value, {SettingSource::Origin::Environment})) {
+                settings.reports.push_back(std::string(setting.environment) + "=" + report->reason);
             }
         }
     }
-    if (fromFile) {
-        for (const auto& [key, entry] : fromFile->entries) {
-            settings.reports.push_back(file.string() + ":" + std::to_string(entry.line) +
-                                       ": unknown setting \"" + key + "\"; ignored");
-        }
+    for (const auto& [key, entry] : fromFile.entries) {
+        settings.reports.push_back(file.string() + ":" + std::to_string(entry.line) +
+                                   ": unknown setting \"" + key + "\"; ignored");
     }
     return settings;
 }

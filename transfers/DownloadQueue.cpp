@@ -89,9 +89,9 @@ void DownloadQueue::Record(const DownloadEntry& entry) {
 
 OrFailure<int64_t> DownloadQueue::List(const DownloadEntry& entry, const char* unwritten) {
     const auto added = writeProblem_.Note(store_.Add(entry, self_));
-    if (!added) return DownloadFailure::Failed(unwritten);
+    if (!added) return Failure::Failed(unwritten);
     if (added->elsewhere) {
-        return DownloadFailure::Failed("another running program is downloading this file");
+        return Failure::Failed("another running program is downloading this file");
     }
     return added->id;
 }

@@ -18,8 +18,8 @@
 
 #include "download/BeforeCommit.h"
 #include "download/ConnectionShelf.h"
-#include "download/DownloadFailure.h"
 #include "download/DownloadTerms.h"
+#include "platform/Failure.h"
 #include "transfers/DownloadEntry.h"
 #include "transfers/DownloadStore.h"
 #include "transfers/ListWriteProblem.h"

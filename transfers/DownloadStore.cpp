@@ -160,10 +160,10 @@ sqlite3_stmt* DownloadStore::Prepared(const std::string& sql) const {
     return statement;
 }
 
-StepFailure DownloadStore::Failure(int code, const char* what) const {
+StepFailure DownloadStore::WriteFailure(int code, const char* what) const {
     if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW) return std::nullopt;
-    return DownloadFailure::Failed(std::string("the download list could not be saved (") + what +
-                                   ": " + SqliteError(db_.get()) + ")");
+    return Failure::Failed(std::string("the download list could not be saved (") + what + ": " +
+                           SqliteError(db_.get()) + ")");
 }
 
 OrFailure<DownloadStore::Added> DownloadStore::Add(const DownloadEntry& entry,
@@ -171,7 +171,7 @@ OrFailure<DownloadStore::Added> DownloadStore::Add(const DownloadEntry& entry,
     Lock lock(mutex_);
     WriteTransaction transaction(Prepared("BEGIN IMMEDIATE"), Prepared("COMMIT"),
                                  Prepared("ROLLBACK"));
-    if (auto failure = Failure(transaction.Begun(), "add")) return std::move(*failure);
+    if (auto failure = WriteFailure(transaction.Begun(), "add")) return std::move(*failure);
     DownloadEntry fresh = entry;
     fresh.state = DownloadState::Queued;
     fresh.owner = owner;
@@ -198,8 +198,8 @@ OrFailure<DownloadStore::Added> DownloadStore::Add(const DownloadEntry& entry,
         code = insert.Run();
         fresh.id = sqlite3_last_insert_rowid(db_.get());
     }
-    if (auto failure = Failure(code, "add")) return std::move(*failure);
-    if (auto failure = Failure(transaction.Commit(), "add")) return std::move(*failure);
+    if (auto failure = WriteFailure(code, "add")) return std::move(*failure);
+    if (auto failure = WriteFailure(transaction.Commit(), "add")) return std::move(*failure);
     added.id = fresh.id;
     return added;
 }
@@ -247,7 +247,7 @@ OrFailure<bool> DownloadStore::ClaimLocked(int64_t id, const ProcessMark& owner)
     SqliteStatement update(
         Prepared("UPDATE downloads SET owner_pid = ?1, owner_started = ?2 WHERE id = ?3"));
     update.Bind(1, owner.pid).Bind(2, owner.started).Bind(3, id);
-    if (auto failure = Failure(update.Run(), "claim")) return std::move(*failure);
+    if (auto failure = WriteFailure(update.Run(), "claim")) return std::move(*failure);
     return true;
 }
 
@@ -255,10 +255,10 @@ OrFailure<bool> DownloadStore::Claim(int64_t id, const ProcessMark& owner) {
     Lock lock(mutex_);
     WriteTransaction transaction(Prepared("BEGIN IMMEDIATE"), Prepared("COMMIT"),
                                  Prepared("ROLLBACK"));
-    if (auto failure = Failure(transaction.Begun(), "claim")) return std::move(*failure);
+    if (auto failure = WriteFailure(transaction.Begun(), "claim")) return std::move(*failure);
     OrFailure<bool> claimed = ClaimLocked(id, owner);
     if (const bool* taken = std::get_if<bool>(&claimed); taken && *taken) {
-        if (auto failure = Failure(transaction.Commit(), "claim")) return std::move(*failure);
+        if (auto failure = WriteFailure(transaction.Commit(), "claim")) return std::move(*failure);
     }
     return claimed;
 }
@@ -267,7 +267,7 @@ OrFailure<std::vector<int64_t>> DownloadStore::ClaimOrphans(const ProcessMark& o
     Lock lock(mutex_);
     WriteTransaction transaction(Prepared("BEGIN IMMEDIATE"), Prepared("COMMIT"),
                                  Prepared("ROLLBACK"));
-    if (auto failure = Failure(transaction.Begun(), "claim")) return std::move(*failure);
+    if (auto failure = WriteFailure(transaction.Begun(), "claim")) return std::move(*failure);
     SqliteStatement query(
         Prepared("SELECT id, owner_pid, owner_started FROM downloads "
                  "WHERE state IN (0, 1) ORDER BY id"));
@@ -280,10 +280,10 @@ OrFailure<std::vector<int64_t>> DownloadStore::ClaimOrphans(const ProcessMark& o
     for (const int64_t id : orphans) {
         OrFailure<bool> claimed = ClaimLocked(id, owner);
         // One that cannot be written leaves them all to the next start (rolled back).
-        if (auto* failure = std::get_if<DownloadFailure>(&claimed)) return std::move(*failure);
+        if (auto* failure = std::get_if<Failure>(&claimed)) return std::move(*failure);
         if (std::get<bool>(claimed)) taken.push_back(id);
     }
-    if (auto failure = Failure(transaction.Commit(), "claim")) return std::move(*failure);
+    if (auto failure = WriteFailure(transaction.Commit(), "claim")) return std::move(*failure);
     return taken;
 }
 
@@ -292,21 +292,21 @@ StepFailure DownloadStore::Update(const DownloadEntry& entry) {
     SqliteStatement update(Prepared(kUpdate));
     BindEntry(update, entry);
     update.Bind(kIdIndex, entry.id);
-    return Failure(update.Run(), "update");
+    return WriteFailure(update.Run(), "update");
 }
 
 StepFailure DownloadStore::SaveProgress(int64_t id, int64_t done, int64_t total) {
     Lock lock(mutex_);
     SqliteStatement update(Prepared("UPDATE downloads SET done = ?1, total = ?2 WHERE id = ?3"));
     update.Bind(1, done).Bind(2, total).Bind(3, id);
-    return Failure(update.Run(), "progress");
+    return WriteFailure(update.Run(), "progress");
 }
 
 StepFailure DownloadStore::Remove(int64_t id) {
     Lock lock(mutex_);
     SqliteStatement remove(Prepared("DELETE FROM downloads WHERE id = ?1"));
     remove.Bind(1, id);
-    return Failure(remove.Run(), "remove");
+    return WriteFailure(remove.Run(), "remove");
 }
 
 int64_t DownloadStore::DataVersion() const {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "download/DownloadFailure.h"
+#include "platform/Failure.h"
 #include "platform/ProcessMark.h"
 #include "transfers/DownloadEntry.h"
 #include "transfers/Sqlite.h"
@@ -86,7 +86,7 @@ private:
     [[nodiscard]] sqlite3_stmt* Prepared(const std::string& sql) const;
     // Why the `what` write that ended with `code` failed; nothing when it did not. With mutex_
     // held.
-    [[nodiscard]] StepFailure Failure(int code, const char* what) const;
+    [[nodiscard]] StepFailure WriteFailure(int code, const char* what) const;
 
     mutable std::mutex mutex_;
     SqliteConnection db_;

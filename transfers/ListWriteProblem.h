@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "download/DownloadFailure.h"
+#include "platform/Failure.h"
 
 namespace tunelark {
 
@@ -20,7 +20,7 @@ public:
     // The value of a write that makes something, or nothing after noting why.
     template <typename Value>
     [[nodiscard]] std::optional<Value> Note(OrFailure<Value> result) {
-        if (auto* failure = std::get_if<DownloadFailure>(&result)) {
+        if (auto* failure = std::get_if<Failure>(&result)) {
             Note(StepFailure(std::move(*failure)));
             return std::nullopt;
         }

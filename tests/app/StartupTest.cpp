@@ -113,7 +113,7 @@ TEST_F(StartupTest, NothingSetAndNoAnswerAsksForTheServicesInsteadOfTheOfflineBo
                                                                    .startDemo =
                                                                        [&] {
                                                                            pointAtLive();
-                                                                           return std::string();
+                                                                           return StepFailure();
                                                                        }});
         EXPECT_EQ(started, c.started);
         EXPECT_EQ(ui_.servicesNotSetAsked, c.asked);

@@ -74,7 +74,7 @@ TEST(WindowServices, AListWriteThatFailsIsSaidOnce) {
     entry.address = "http://127.0.0.1:9/song.mp3";
     const auto refused = [&] {
         const auto added = parts.State().downloads.Add(entry);
-        const auto* failure = std::get_if<DownloadFailure>(&added);
+        const auto* failure = std::get_if<Failure>(&added);
         return failure && failure->reason.find("cannot be written") != std::string::npos;
     };
     EXPECT_TRUE(refused());

@@ -47,7 +47,8 @@ protected:
 
 TEST_F(CatalogService, MusicSearchSendsTheKeywordAndFillsRows) {
     server_.Reply("/r.s", test::ReadTestFile("music_search_reply.txt"));
-    const auto rows = FetchSearch(SearchMode::Music, Gbk("凉凉"), Config()).value();
+    const auto rows =
+        std::get<FoundRows>(FetchSearch(SearchMode::Music, Gbk("凉凉"), Config())).value();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0][SongColumn::kPageLink], server_.Base() + "/tool/song/?kwid=228908");
 
@@ -65,7 +66,7 @@ TEST_F(CatalogService, MusicSearchSendsTheKeywordAndFillsRows) {
 
 TEST_F(CatalogService, ASearchWithMoreRowsThanItReadsAddsNone) {
     server_.Reply("/r.s", test::MusicReplyWithRows(kMaxFoundRows + 1));
-    EXPECT_FALSE(FetchSearch(SearchMode::Music, "k", Config()).has_value());
+    EXPECT_FALSE(std::get<FoundRows>(FetchSearch(SearchMode::Music, "k", Config())).has_value());
     SearchSession session(results_);
     EXPECT_EQ(RunSearch(SearchMode::Music, "k", session.Begin(), Config()), 0);
     EXPECT_EQ(results_.RowCount(), 0);
@@ -73,7 +74,8 @@ TEST_F(CatalogService, ASearchWithMoreRowsThanItReadsAddsNone) {
 
 TEST_F(CatalogService, MvSearchSendsTheKeywordAndFillsRows) {
     server_.Reply("/so", test::ReadTestFile("mv_search_page.html"));
-    const auto rows = FetchSearch(SearchMode::Mv, Gbk("凉凉"), Config()).value();
+    const auto rows =
+        std::get<FoundRows>(FetchSearch(SearchMode::Mv, Gbk("凉凉"), Config())).value();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1][SongColumn::kPageLink], server_.Base() + "/mv/?id=10002");
     const auto seen = server_.RequestsTo("/so");

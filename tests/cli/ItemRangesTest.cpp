@@ -8,9 +8,9 @@ namespace {
 constexpr int32_t kMost = 999'999;
 
 // The 0-based indices ITEMS picks of `found` results, or the problem with it.
-std::variant<std::vector<size_t>, std::string> Pick(const std::string& items, size_t found) {
+OrFailure<std::vector<size_t>> Pick(const std::string& items, size_t found) {
     auto parsed = ParseItemRanges(items, kMost);
-    if (auto* problem = std::get_if<std::string>(&parsed)) return *problem;
+    if (auto* problem = std::get_if<Failure>(&parsed)) return std::move(*problem);
     return PickItems(std::get<ItemRanges>(parsed), found);
 }
 
@@ -27,7 +27,7 @@ TEST(ItemRangesTest, PicksNumbersRangesAndAllInTheListsOrderEachOnce) {
         SCOPED_TRACE(c.items);
         const auto picked = Pick(c.items, c.found);
         ASSERT_TRUE(std::holds_alternative<std::vector<size_t>>(picked))
-            << std::get<std::string>(picked);
+            << std::get<Failure>(picked).reason;
         EXPECT_EQ(std::get<std::vector<size_t>>(picked), c.picked);
     }
 }
@@ -55,9 +55,9 @@ TEST(ItemRangesTest, SaysWhatIsWrongWithItemsThatNameNoResults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.items);
         const auto picked = Pick(c.items, 40);
-        ASSERT_TRUE(std::holds_alternative<std::string>(picked));
-        EXPECT_NE(std::get<std::string>(picked).find(c.problem), std::string::npos)
-            << std::get<std::string>(picked);
+        ASSERT_TRUE(std::holds_alternative<Failure>(picked));
+        EXPECT_NE(std::get<Failure>(picked).reason.find(c.problem), std::string::npos)
+            << std::get<Failure>(picked).reason;
     }
 }
 

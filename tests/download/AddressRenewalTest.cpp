@@ -47,7 +47,7 @@ private:
         return settings;
     }
     static OrFailure<std::unique_ptr<DownloadJob>> NoSuccessor(const Text&, int32_t) {
-        return DownloadFailure::Cancelled();
+        return Failure::Cancelled();
     }
     FreshAddress CountCalls(FreshAddress fresh) {
         return [this, fresh = std::move(fresh)] {

@@ -98,7 +98,7 @@ TEST_F(BeforeCommitTest, ItsAnswerDecidesHowTheJobEnds) {
     } cases[] = {
         // A damaged or wrong file is not continued: the next start fetches it anew.
         {"failed",
-         {DownloadFailure::Failed("not media"), {}},
+         {Failure::Failed("not media"), {}},
          kReportFailed,
          "not media",
          {"file.m4a"},
@@ -106,7 +106,7 @@ TEST_F(BeforeCommitTest, ItsAnswerDecidesHowTheJobEnds) {
         {"another name", {std::nullopt, other}, kReportDone, "", {"file.m4a"}, true},
         // Cancelled with no stop asked: a failure, but the bytes stay for the next start.
         {"cancelled unasked",
-         {DownloadFailure::Cancelled(), {}},
+         {Failure::Cancelled(), {}},
          kReportFailed,
          kCancelledReason,
          {"file.bin.part", "file.bin.part.record", "file.m4a"},
@@ -164,7 +164,7 @@ TEST_F(BeforeCommitTest, AStopDuringItKeepsTheWholeFileAndTheNextStartCommitsItW
             std::unique_lock lock(mutex);
             (void)never.wait_for(lock, stop, std::chrono::seconds(20), [] { return false; });
             sawStop = stop.stop_requested();
-            return CommitStep{DownloadFailure::Cancelled(), {}};
+            return CommitStep{Failure::Cancelled(), {}};
         };
         ReportLog first;
         const int32_t job = StartWith(first, waiting);

@@ -82,7 +82,7 @@ TEST_F(ScreenReplyTest, ARefusedReplyEndsTheJobAfterItsFirstBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server_->SetFaults({.plainStatus = c.plainStatus, .bytesPerSecond = 1'000'000});
-        Screen screen(DownloadFailure::Failed("a web page, not the file"));
+        Screen screen(Failure::Failed("a web page, not the file"));
         ReportLog log;
         const auto started = std::chrono::steady_clock::now();
         const int32_t job = StartScreened(c.limit, log, screen);
@@ -159,7 +159,7 @@ TEST_F(ScreenReplyTest, AContinuationIsScreenedOnlyWhenItFetchesTheFilesStart) {
                           kPartSize,      {kTag, ""}, c.kept};
         ASSERT_FALSE(WriteRecord(RecordPathOf(temporary), record));
 
-        Screen screen(DownloadFailure::Failed("refused"));
+        Screen screen(Failure::Failed("refused"));
         ReportLog log;
         const int32_t job = StartScreened(1, log, screen);
         ASSERT_GT(job, 0) << downloader_->FailureReason(1);

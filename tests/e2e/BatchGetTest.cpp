@@ -106,6 +106,9 @@ TEST_F(BatchGetTest, AWholeListIsPacedSavedAndListedThenNothingIsFetchedTwice) {
 
     const auto playlist = Playlist();
     ASSERT_EQ(playlist.size(), static_cast<size_t>(kRows));
+    // Said as written, not as a failure.
+    EXPECT_NE(first.messages.find("playlist: "), std::string::npos) << first.messages;
+    EXPECT_EQ(first.messages.find("was not written"), std::string::npos) << first.messages;
     for (int row = 1; row <= kRows; ++row) {
         const auto& [title, file] = playlist[static_cast<size_t>(row - 1)];
         EXPECT_EQ(title, Title(row));

@@ -201,8 +201,10 @@ TEST_F(LoadTest, TwentyDownloadsAtOnceArriveByteForByte) {
 TEST_F(LoadTest, FiftyOverlappingSearchesAllAnswerAndNeverMix) {
     const Text keyword = Utf8ToGbk("凉凉");
     const ServiceConfig config = SharedStandIn::Config();
-    const size_t musicRows = FetchSearch(SearchMode::Music, keyword, config).value().size();
-    const size_t mvRows = FetchSearch(SearchMode::Mv, keyword, config).value().size();
+    const size_t musicRows =
+        std::get<FoundRows>(FetchSearch(SearchMode::Music, keyword, config)).value().size();
+    const size_t mvRows =
+        std::get<FoundRows>(FetchSearch(SearchMode::Mv, keyword, config)).value().size();
     ASSERT_GT(musicRows, 0u);
     ASSERT_GT(mvRows, 0u);
     ASSERT_NE(musicRows, mvRows) << "the check below tells the two apart by their count";
@@ -216,8 +218,9 @@ TEST_F(LoadTest, FiftyOverlappingSearchesAllAnswerAndNeverMix) {
         searches.emplace_back([&, i] {
             const SearchMode mode = i % 2 == 0 ? SearchMode::Music : SearchMode::Mv;
             // Each answers in full on its own, and through the shared list only while newest.
-            const FoundRows rows = FetchSearch(mode, keyword, config);
-            if (rows && rows->size() == (i % 2 == 0 ? musicRows : mvRows)) ++complete;
+            const auto fetched = FetchSearch(mode, keyword, config);
+            const auto* rows = std::get_if<FoundRows>(&fetched);
+            if (rows && *rows && (*rows)->size() == (i % 2 == 0 ? musicRows : mvRows)) ++complete;
             (void)RunSearch(mode, keyword, session.Begin(), config);
             view.ReadAll();
         });

@@ -37,15 +37,14 @@ TEST(EditConfigTextTest, ChangesKeepCommentsUnknownKeysAndOrder) {
         {"[proxy]\n", {{"proxy.password", " 密码 "}}, "[proxy]\npassword = \" 密码 \"\n"},
     };
     for (const auto& c : cases) {
-        std::string problem;
-        const auto edited = EditConfigText(c.before, c.changes, problem);
-        ASSERT_TRUE(edited) << problem;
-        EXPECT_EQ(*edited, c.after) << c.before;
+        const auto edited = EditConfigText(c.before, c.changes);
+        ASSERT_TRUE(std::holds_alternative<std::string>(edited))
+            << std::get<Failure>(edited).reason;
+        EXPECT_EQ(std::get<std::string>(edited), c.after) << c.before;
     }
-    std::string problem;
-    EXPECT_FALSE(
-        EditConfigText("[services]\nnot a line\n", {{"services.mv", "http://m"}}, problem));
-    EXPECT_EQ(problem,
+    const auto refused = EditConfigText("[services]\nnot a line\n", {{"services.mv", "http://m"}});
+    ASSERT_TRUE(std::holds_alternative<Failure>(refused));
+    EXPECT_EQ(std::get<Failure>(refused).reason,
               "line 2 is not a setting (expected \"key = value\"); correct or remove it first");
 }
 
@@ -80,20 +79,22 @@ protected:
 TEST_F(SaveSettingsTest, PasswordFileIsOwnerOnlyAndThePasswordIsNeverInAMessage) {
     std::ofstream(file_) << "# keep me\n[proxy]\nmode = none\n";
     ::chmod(file_.c_str(), 0644);
-    EXPECT_EQ(SaveSettings(file_, {{"proxy.mode", "manual"},
-                                   {"proxy.address", "socks5h://proxy.example:1080"},
-                                   {"proxy.user", "ann:lee"},
-                                   {"proxy.password", "pässwörd"}}),
-              "");
+    const StepFailure saved =
+        SaveSettings(file_, {{"proxy.mode", "manual"},
+                             {"proxy.address", "socks5h://proxy.example:1080"},
+                             {"proxy.user", "ann:lee"},
+                             {"proxy.password", "pässwörd"}});
+    EXPECT_FALSE(saved) << saved->reason;
     EXPECT_EQ(Contents(),
               "# keep me\n[proxy]\nmode = manual\naddress = socks5h://proxy.example:1080\n"
               "user = ann:lee\npassword = pässwörd\n");
     struct stat status {};
     ASSERT_EQ(::stat(file_.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
-    const std::string refused = SaveSettings(file_, {{"proxy.password", "geheim\n"}});
-    EXPECT_NE(refused.find("control character"), std::string::npos) << refused;
-    EXPECT_EQ(refused.find("geheim"), std::string::npos) << refused;
+    const StepFailure refused = SaveSettings(file_, {{"proxy.password", "geheim\n"}});
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->reason.find("control character"), std::string::npos) << refused->reason;
+    EXPECT_EQ(refused->reason.find("geheim"), std::string::npos) << refused->reason;
     EXPECT_EQ(FilesInFolder(), 1u);
 }
 
@@ -125,8 +126,10 @@ TEST_F(SaveSettingsTest, RefusalsLeaveTheOldFileWhole) {
     };
     for (const auto& c : cases) {
         prepare(c.state);
-        const std::string message = SaveSettings(file_, {c.change});
-        EXPECT_NE(message.find(c.message), std::string::npos) << c.state << ": " << message;
+        const StepFailure refused = SaveSettings(file_, {c.change});
+        ASSERT_TRUE(refused) << c.state << ": " << c.change.key;
+        EXPECT_NE(refused->reason.find(c.message), std::string::npos)
+            << c.state << ": " << refused->reason;
         if (std::string(c.state) != "folder") {
             EXPECT_EQ(Contents(), old) << c.state;
         }
@@ -144,10 +147,11 @@ TEST_F(SaveSettingsTest, FullDiskLeavesTheOldFileWhole) {
     rlimit small = before;
     small.rlim_cur = 16;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string message = SaveSettings(file_, {{"services.mv", "http://mv.example"}});
+    const StepFailure refused = SaveSettings(file_, {{"services.mv", "http://mv.example"}});
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, handler);
-    EXPECT_NE(message.find("cannot write"), std::string::npos) << message;
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->reason.find("cannot write"), std::string::npos) << refused->reason;
     EXPECT_EQ(Contents(), old);
     EXPECT_EQ(FilesInFolder(), 1u);
 }
@@ -157,9 +161,10 @@ TEST_F(SaveSettingsTest, TwoSaversAtOnceLeaveOneWholeFile) {
     std::ofstream(file_) << "# mine\n";
     const auto saver = [this](const std::string& name) {
         for (int round = 0; round < 50; ++round) {
-            EXPECT_EQ(SaveSettings(file_, {{"services.music", "http://" + name + ".example"},
-                                           {"services.mv", "http://" + name + "-mv.example"}}),
-                      "");
+            const StepFailure saved =
+                SaveSettings(file_, {{"services.music", "http://" + name + ".example"},
+                                     {"services.mv", "http://" + name + "-mv.example"}});
+            EXPECT_FALSE(saved) << saved->reason;
         }
     };
     std::thread first(saver, "first");

@@ -178,11 +178,11 @@ TEST_F(ServiceConfigTest, ResolveIntervalIsSecondsToTheMillisecond) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
-        std::string reason;
-        const auto checked = CheckSetting(SettingKind::Seconds, c.given, {}, reason);
-        EXPECT_EQ(checked.has_value(), c.checked != nullptr) << reason;
-        if (checked && c.checked) {
-            EXPECT_EQ(*checked, c.checked);
+        const auto checked = CheckSetting(SettingKind::Seconds, c.given, {});
+        const auto* value = std::get_if<std::string>(&checked);
+        EXPECT_EQ(value != nullptr, c.checked != nullptr);
+        if (value && c.checked) {
+            EXPECT_EQ(*value, c.checked);
         }
     }
     Write("[downloads]\nresolve_interval = 0.25\nplaylist = off\n");

@@ -52,12 +52,13 @@ TEST_F(StandInService, AnswersTheConnectivityCheck) {
 }
 
 TEST_F(StandInService, MusicSearchAsTheClientReadsIt) {
-    const auto rows = FetchMusicSearch(Utf8ToGbk("凉凉"), services_).value();
+    const auto rows = std::get<FoundRows>(FetchMusicSearch(Utf8ToGbk("凉凉"), services_)).value();
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(GbkToUtf8(rows[0][1]), "林间雪");
     EXPECT_EQ(GbkToUtf8(rows[0][2]), "凉凉");
     EXPECT_EQ(rows[0][3], Base() + "/tool/song/?kwid=228901");
-    EXPECT_TRUE(FetchMusicSearch(Utf8ToGbk("没有这首歌"), services_).value().empty());
+    EXPECT_TRUE(
+        std::get<FoundRows>(FetchMusicSearch(Utf8ToGbk("没有这首歌"), services_)).value().empty());
 }
 
 // The client's own request with another row count.
@@ -89,7 +90,7 @@ TEST_F(StandInService, MusicSearchFindsTheWholeBatchWhenAskedForEnoughRows) {
 }
 
 TEST_F(StandInService, MvSearchAsTheClientReadsIt) {
-    const auto rows = FetchMvSearch(Utf8ToGbk("凉凉"), services_).value();
+    const auto rows = std::get<FoundRows>(FetchMvSearch(Utf8ToGbk("凉凉"), services_)).value();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(GbkToUtf8(rows[1][1]), "许南风");
     EXPECT_EQ(GbkToUtf8(rows[1][2]), "凉凉 (Live)");

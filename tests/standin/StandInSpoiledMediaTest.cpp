@@ -168,10 +168,12 @@ TEST_F(StandInSpoiledMedia, SwitchesSetForOneFileReachThatFileOnly) {
 
 // The songs "Check Lab" finds, in order, and where each leads.
 std::vector<std::string> CheckLabSongs(const ServiceConfig& services) {
-    const FoundRows rows = FetchMusicSearch(Utf8ToGbk("Check Lab"), services);
+    const auto found = FetchMusicSearch(Utf8ToGbk("Check Lab"), services);
     std::vector<std::string> addresses;
-    for (const FoundRow& row : rows.value_or(std::vector<FoundRow>{}))
-        addresses.push_back(ResolveSongAddress(row.at(3), services));
+    if (const auto* rows = std::get_if<FoundRows>(&found); rows && *rows) {
+        for (const FoundRow& row : **rows)
+            addresses.push_back(ResolveSongAddress(row.at(3), services));
+    }
     return addresses;
 }
 
@@ -193,7 +195,7 @@ TEST_F(StandInSpoiledMedia, CheckLabMediaAreWhatTheirTitlesSay) {
 
     EXPECT_NEAR(IntegratedLoudness(songs[3]) - IntegratedLoudness(songs[4]), 10.0, 0.3);
 
-    const auto mvs = FetchMvSearch(Utf8ToGbk("Check Lab"), Services()).value();
+    const auto mvs = std::get<FoundRows>(FetchMvSearch(Utf8ToGbk("Check Lab"), Services())).value();
     ASSERT_EQ(mvs.size(), 1u);
     const auto qualities = ResolveMvAddresses(mvs[0].at(3), Services());
     ASSERT_EQ(qualities.size(), 1u);

@@ -171,7 +171,7 @@ std::string Why(const StepFailure& failure) {
 }
 template <typename Value>
 std::string Why(const OrFailure<Value>& made) {
-    const auto* failure = std::get_if<DownloadFailure>(&made);
+    const auto* failure = std::get_if<Failure>(&made);
     return failure ? failure->reason : "";
 }
 

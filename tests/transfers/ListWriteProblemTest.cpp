@@ -14,14 +14,14 @@ TEST(ListWriteProblemTest, TheFirstFailureIsSaidOnceInARun) {
     EXPECT_EQ(problem.Note(OrFailure<int>(7)), 7);
     EXPECT_FALSE(problem.TakeToSay());
 
-    problem.Note(DownloadFailure::Failed("first"));
-    EXPECT_EQ(problem.Note(OrFailure<int>(DownloadFailure::Failed("second"))), std::nullopt);
+    problem.Note(Failure::Failed("first"));
+    EXPECT_EQ(problem.Note(OrFailure<int>(Failure::Failed("second"))), std::nullopt);
     const StepFailure said = problem.TakeToSay();
     ASSERT_TRUE(said);
     EXPECT_EQ(said->reason, "first");
     EXPECT_FALSE(problem.TakeToSay());
 
-    problem.Note(DownloadFailure::Failed("third"));
+    problem.Note(Failure::Failed("third"));
     EXPECT_FALSE(problem.TakeToSay());
 }
 

@@ -4,7 +4,7 @@
 
 #include <variant>
 
-#include "download/DownloadFailure.h"
+#include "platform/Failure.h"
 
 namespace tunelark::test {
 
@@ -12,7 +12,7 @@ namespace tunelark::test {
 // one, when it was refused.
 template <typename Value>
 Value Listed(const OrFailure<Value>& made) {
-    if (const auto* failure = std::get_if<DownloadFailure>(&made)) {
+    if (const auto* failure = std::get_if<Failure>(&made)) {
         ADD_FAILURE() << "not listed: " << failure->reason;
         return Value{};
     }
