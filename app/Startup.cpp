@@ -35,9 +35,9 @@ bool Startup::OnWindowCreated() {
 void Startup::HostPlayers() {
     // A player that cannot be made leaves its group box empty; its commands then do nothing.
     (void)state_.mvPlayer.Create(window_.Mv().mvPlayer, 1, 9, 485, 240);
-    (void)state_.mvPlayer.settings().volume(kPlayerVolume);
+    (void)state_.mvPlayer.Control().settings().volume(kPlayerVolume);
     (void)state_.songPlayer.Create(window_.Main().songPlayer, 2, 8, 245, 104);
-    (void)state_.songPlayer.settings().volume(kPlayerVolume);
+    (void)state_.songPlayer.Control().settings().volume(kPlayerVolume);
     NamePlayer(*window_.Mv().mvPlayer, QCoreApplication::translate("Tunelark", "MV播放器"));
     NamePlayer(*window_.Main().songPlayer, QCoreApplication::translate("Tunelark", "歌曲播放器"));
 }

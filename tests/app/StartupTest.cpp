@@ -140,8 +140,8 @@ TEST_F(StartupTest, OnlineCreatesTheDefaultFolderAndChecksForUpdates) {
     ASSERT_NE(state_.songPlayer.Window(), nullptr);
     EXPECT_EQ(state_.songPlayer.Window()->parentWidget(), window_.Main().songPlayer);
     EXPECT_EQ(state_.songPlayer.Window()->geometry(), QRect(2, 8, 245, 104));
-    EXPECT_EQ(state_.songPlayer.settings().volume(), 100);
-    EXPECT_EQ(state_.mvPlayer.settings().volume(), 100);
+    EXPECT_EQ(state_.songPlayer.Control().settings().volume(), 100);
+    EXPECT_EQ(state_.mvPlayer.Control().settings().volume(), 100);
     // Skin 13 is on.
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               SkinEngine::Palette(kWindowSkin).color(QPalette::Window));
