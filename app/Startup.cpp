@@ -6,7 +6,6 @@
 #include "app/AccessibleNames.h"
 #include "app/WindowParts.h"
 #include "net/Connectivity.h"
-#include "platform/HostPath.h"
 #include "platform/ServiceConfig.h"
 #include "text/CodePage.h"
 
@@ -56,9 +55,10 @@ bool Startup::CheckConnection() {
             return false;
         }
         if (!AskForServices()) return false;
-        const ServiceConfig services = Services();
-        settings_.probeUrl = services.probeUrl;
-        settings_.proxy = services.proxy;
+        const ServiceSettings now = Settings();
+        settings_.probeUrl = now.services.probeUrl;
+        settings_.proxy = now.services.proxy;
+        settings_.paths = now.Paths();
     }
     return true;
 }
@@ -92,7 +92,7 @@ void Startup::ShowDemoInTitle() {
 }
 
 void Startup::EnsureDefaultFolder() const {
-    const std::filesystem::path folder = HostPath(settings_.defaultFolder);
+    const std::filesystem::path folder = settings_.paths.HostPath(settings_.defaultFolder);
     std::error_code error;
     if (std::filesystem::is_directory(folder, error)) return;
     // A file of that name, or a drive root that cannot be made: the downloads fail later.

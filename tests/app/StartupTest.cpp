@@ -23,6 +23,7 @@ class StartupTest : public testing::Test {
 protected:
     StartupTest() {
         setenv("TUNELARK_DRIVE_ROOT", drive_.path().toUtf8().constData(), 1);
+        (void)ReloadSettings();
         server_.Routes().Get("/probe", [](const httplib::Request&, httplib::Response& reply) {
             reply.set_content("ok", "text/plain");
         });
@@ -36,6 +37,7 @@ protected:
                         {.probeUrl = probeUrl,
                          .probeTimeout = 2s,
                          .defaultFolder = DefaultDownloadFolder(),
+                         .paths = Settings().Paths(),
                          .firstStart = std::move(firstStart)});
         return startup.OnWindowCreated();
     }
