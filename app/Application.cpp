@@ -43,6 +43,7 @@ int RunWindow(QApplication& application, const ApplicationOptions& options,
                     {.probeUrl = Services().probeUrl,
                      .probeTimeout = kProbeTimeout,
                      .defaultFolder = DefaultDownloadFolder(),
+                     .paths = Settings().Paths(),
                      .firstStart = FirstStartActions{.openSettings =
                                                          [] {
                                                              SettingsDialog dialog;

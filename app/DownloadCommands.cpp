@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "app/ListKeys.h"
-#include "platform/HostPath.h"
 #include "text/AsciiText.h"
 
 namespace tunelark {
@@ -98,13 +97,14 @@ void DownloadCommands::AskToRemove() {
 void DownloadCommands::OpenFolder() {
     const DownloadEntry* entry = MenuEntry();
     if (!entry) return;
-    folders_.ShowFile(QString::fromStdString(HostPath(entry->target).string()));
+    folders_.ShowFile(
+        QString::fromStdString(page_.model->Paths().HostPath(entry->target).string()));
 }
 
 void DownloadCommands::OpenFile(const QModelIndex& index) {
     const DownloadEntry* entry = page_.model->EntryAt(index.row());
     if (!entry || entry->state != DownloadState::Done) return;
-    const std::filesystem::path file = HostPath(entry->target);
+    const std::filesystem::path file = page_.model->Paths().HostPath(entry->target);
     if (!IsMedia(file)) return folders_.ShowFile(QString::fromStdString(file.string()));
     ui_.OpenUrl(FileUrl(file));
 }

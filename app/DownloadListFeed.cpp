@@ -63,6 +63,7 @@ void DownloadListFeed::Hand(ListSnapshot snapshot) {
             if (snapshot.entries) older.entries = std::move(snapshot.entries);
             older.missing = std::move(snapshot.missing);
             older.answered = snapshot.answered;
+            older.paths = std::move(snapshot.paths);
             if (!older.problem) older.problem = std::move(snapshot.problem);
             return;
         }
@@ -84,6 +85,10 @@ std::optional<ListSnapshot> DownloadListFeed::Look(bool forced) {
     ListSnapshot snapshot;
     snapshot.problem = queue_.WriteProblem().TakeToSay();
     const bool changed = forced || revision != seenRevision_ || version != seenVersion_;
+    // A saved change of the drive root moves every drive-letter file.
+    PathMap paths = queue_.Paths();
+    const bool moved = paths.driveRoot != paths_.driveRoot;
+    paths_ = std::move(paths);
     if (changed) {
         seenRevision_ = revision;
         seenVersion_ = version;
@@ -93,9 +98,10 @@ std::optional<ListSnapshot> DownloadListFeed::Look(bool forced) {
             if (entry.state == DownloadState::Done) finished_.emplace_back(entry.id, entry.target);
         }
     }
-    const bool missingChanged = LookForMissingFiles(changed);
-    if (!changed && !missingChanged && !snapshot.problem) return std::nullopt;
+    const bool missingChanged = LookForMissingFiles(changed || moved);
+    if (!changed && !missingChanged && !moved && !snapshot.problem) return std::nullopt;
     snapshot.missing = missing_;
+    snapshot.paths = paths_;
     return snapshot;
 }
 
@@ -106,7 +112,7 @@ bool DownloadListFeed::LookForMissingFiles(bool forced) {
     lookedAt_ = now;
     std::unordered_set<int64_t> missing;
     for (const auto& [id, target] : finished_) {
-        if (!FileIsThere(target)) missing.insert(id);
+        if (!FileIsThere(target, paths_)) missing.insert(id);
     }
     if (missing == missing_) return false;
     missing_ = std::move(missing);

@@ -27,6 +27,8 @@ struct ListSnapshot {
     uint64_t answered = 0;
     // A list write that failed since the last snapshot, to be said: the first of the run only.
     StepFailure problem;
+    // Where the entries' drive-letter files are, as the queue said when they were looked for.
+    PathMap paths;
 };
 
 // Reads the download list for the page and runs the page's commands, in the order asked, on a
@@ -88,6 +90,7 @@ private:
     int64_t seenVersion_ = -1;
     std::vector<std::pair<int64_t, Text>> finished_;  // id and file of each finished entry
     std::unordered_set<int64_t> missing_;
+    PathMap paths_;
     Clock::time_point lookedAt_{};
 
     std::jthread thread_;  // last: it uses everything above

@@ -7,7 +7,6 @@
 #include "app/TransferText.h"
 #include "app/Translation.h"
 #include "media/MediaFormat.h"
-#include "platform/HostPath.h"
 #include "player/QtText.h"
 
 namespace tunelark {
@@ -23,8 +22,8 @@ constexpr const char* kTitles[DownloadListModel::kColumnCount] = {
     QT_TRANSLATE_NOOP("tunelark::DownloadListModel", "格式"),
     QT_TRANSLATE_NOOP("tunelark::DownloadListModel", "状态")};
 
-QString Name(const DownloadEntry& entry) {
-    const std::filesystem::path file = HostPath(entry.target);
+QString Name(const DownloadEntry& entry, const PathMap& paths) {
+    const std::filesystem::path file = paths.HostPath(entry.target);
     // A folder whose file the server has not named yet shows as the folder.
     const std::string name = file.has_filename() ? file.filename().string() : file.string();
     return QString::fromStdString(name);
@@ -113,7 +112,7 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
     const Row& row = rows_[static_cast<size_t>(index.row())];
     const DownloadEntry& entry = row.entry;
     if (role == Qt::ToolTipRole && index.column() == kName) {
-        return QString::fromStdString(HostPath(entry.target).string());
+        return QString::fromStdString(paths_.HostPath(entry.target).string());
     }
     if (role == Qt::ToolTipRole && index.column() == kFormat) return FormatTip(entry);
     // A failure's reason is longer than its column.
@@ -124,7 +123,7 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
         case kName:
-            return Name(entry);
+            return Name(entry, paths_);
         case kSize:
             return entry.total > 0 ? SizeText(entry.total) : QString();
         case kProgress:
@@ -151,6 +150,7 @@ void DownloadListModel::Command(DownloadListFeed::Command command) {
 }
 
 void DownloadListModel::Apply(ListSnapshot snapshot) {
+    paths_ = std::move(snapshot.paths);
     if (snapshot.entries) TakeEntries(std::move(*snapshot.entries));
     MarkMissing(std::move(snapshot.missing));
     answered_ = std::max(answered_, snapshot.answered);

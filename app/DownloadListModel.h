@@ -47,6 +47,8 @@ public:
     void Command(DownloadListFeed::Command command);
     // Whether every read and command asked so far has come back into the rows.
     [[nodiscard]] bool Settled() const { return answered_ >= asked_; }
+    // Where the entries' drive-letter files are, as the last read found the settings.
+    [[nodiscard]] const PathMap& Paths() const { return paths_; }
 
 signals:
     // A write of the list failed (a full disk): what to say, once.
@@ -69,7 +71,8 @@ private:
     std::vector<Row> rows_;
     std::unordered_map<int64_t, int> rowOf_;  // entry id -> row
     std::unordered_set<int64_t> missing_;     // finished entries whose file is not there
-    uint64_t asked_ = 1;                      // the feed's first read
+    PathMap paths_;
+    uint64_t asked_ = 1;  // the feed's first read
     uint64_t answered_ = 0;
     QTimer timer_;
     DownloadListFeed feed_;  // last: its thread posts into everything above

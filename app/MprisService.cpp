@@ -36,24 +36,18 @@ MprisService::~MprisService() {
     bus_.unregisterObject(kPath);
 }
 
-PlayerControl& MprisService::Current() const {
+MediaControl& MprisService::Current() const {
     PlayerControl* playing = services_.Playing().player;
-    return playing ? *playing : defaultPlayer_;
-}
-
-MediaControl* MprisService::Control() const {
-    return Current().Live();
+    return (playing ? *playing : defaultPlayer_).Control();
 }
 
 void MprisService::Follow() {
-    MediaControl* control = Control();
+    MediaControl* control = &Current();
     if (control != followed_) {
         if (followed_) disconnect(followed_, nullptr, this, nullptr);
         followed_ = control;
-        if (control) {
-            connect(control, &MediaControl::changed, this, &MprisService::PublishChanges);
-            connect(control, &MediaControl::seeked, this, [this] { emit seeked(Position()); });
-        }
+        connect(control, &MediaControl::changed, this, &MprisService::PublishChanges);
+        connect(control, &MediaControl::seeked, this, [this] { emit seeked(Position()); });
     }
     PublishChanges();
 }
@@ -79,22 +73,22 @@ QDBusObjectPath MprisService::TrackId() const {
 }
 
 qlonglong MprisService::Length() const {
-    MediaControl* control = Control();
-    if (!control || control->State().phase != MediaPhase::Loaded) return 0;
-    const double seconds = control->ObservedDuration();
+    const MediaControl& control = Current();
+    if (control.State().phase != MediaPhase::Loaded) return 0;
+    const double seconds = control.ObservedDuration();
     return std::isfinite(seconds) && seconds > 0 ? std::llround(seconds * kMicroseconds) : 0;
 }
 
 QVariantMap MprisService::Metadata() const {
     QVariantMap metadata{{"mpris:trackid", QVariant::fromValue(TrackId())}};
     if (services_.Playing().serial == 0) return metadata;
-    PlayerControl& player = Current();
+    MediaControl& control = Current();
     const MediaTags& tags = services_.Playing().tags;
-    const Text title = tags.title.empty() ? player.CurrentMedia().name() : tags.title;
+    const Text title = tags.title.empty() ? control.CurrentMedia().name() : tags.title;
     if (!title.empty()) metadata.insert("xesam:title", ToQString(title));
     if (!tags.artist.empty()) metadata.insert("xesam:artist", QStringList{ToQString(tags.artist)});
     if (const qlonglong length = Length(); length > 0) metadata.insert("mpris:length", length);
-    if (const Text url = player.URL(); !url.empty()) metadata.insert("xesam:url", ToQString(url));
+    if (const Text url = control.URL(); !url.empty()) metadata.insert("xesam:url", ToQString(url));
     return metadata;
 }
 
@@ -103,8 +97,7 @@ double MprisService::Volume() const {
 }
 
 qlonglong MprisService::Position() const {
-    const MediaControl* control = Control();
-    return control ? std::llround(control->ObservedPosition() * kMicroseconds) : 0;
+    return std::llround(Current().ObservedPosition() * kMicroseconds);
 }
 
 void MprisService::PublishChanges() {

@@ -52,8 +52,8 @@ signals:
     void seeked(qlonglong position);
 
 private:
-    [[nodiscard]] PlayerControl& Current() const;
-    [[nodiscard]] MediaControl* Control() const;
+    // The control of the player that plays now.
+    [[nodiscard]] MediaControl& Current() const;
     [[nodiscard]] QDBusObjectPath TrackId() const;
     [[nodiscard]] qlonglong Length() const;
     // Follows the player that plays now.

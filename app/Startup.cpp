@@ -6,7 +6,6 @@
 #include "app/AccessibleNames.h"
 #include "app/WindowParts.h"
 #include "net/Connectivity.h"
-#include "platform/HostPath.h"
 #include "platform/ServiceConfig.h"
 #include "text/CodePage.h"
 
@@ -35,9 +34,9 @@ bool Startup::OnWindowCreated() {
 void Startup::HostPlayers() {
     // A player that cannot be made leaves its group box empty; its commands then do nothing.
     (void)state_.mvPlayer.Create(window_.Mv().mvPlayer, 1, 9, 485, 240);
-    (void)state_.mvPlayer.settings().volume(kPlayerVolume);
+    (void)state_.mvPlayer.Control().settings().volume(kPlayerVolume);
     (void)state_.songPlayer.Create(window_.Main().songPlayer, 2, 8, 245, 104);
-    (void)state_.songPlayer.settings().volume(kPlayerVolume);
+    (void)state_.songPlayer.Control().settings().volume(kPlayerVolume);
     NamePlayer(*window_.Mv().mvPlayer, QCoreApplication::translate("Tunelark", "MV播放器"));
     NamePlayer(*window_.Main().songPlayer, QCoreApplication::translate("Tunelark", "歌曲播放器"));
 }
@@ -56,9 +55,10 @@ bool Startup::CheckConnection() {
             return false;
         }
         if (!AskForServices()) return false;
-        const ServiceConfig services = Services();
-        settings_.probeUrl = services.probeUrl;
-        settings_.proxy = services.proxy;
+        const ServiceSettings now = Settings();
+        settings_.probeUrl = now.services.probeUrl;
+        settings_.proxy = now.services.proxy;
+        settings_.paths = now.Paths();
     }
     return true;
 }
@@ -92,7 +92,7 @@ void Startup::ShowDemoInTitle() {
 }
 
 void Startup::EnsureDefaultFolder() const {
-    const std::filesystem::path folder = HostPath(settings_.defaultFolder);
+    const std::filesystem::path folder = settings_.paths.HostPath(settings_.defaultFolder);
     std::error_code error;
     if (std::filesystem::is_directory(folder, error)) return;
     // A file of that name, or a drive root that cannot be made: the downloads fail later.

@@ -25,6 +25,7 @@ struct StartupSettings {
     std::string probeUrl;                    // the connectivity check's page
     std::chrono::milliseconds probeTimeout;  // how long the check may take
     Text defaultFolder;                      // created when missing, e.g. "D:\音乐下载地址"
+    PathMap paths;                           // where it is when it names a drive
     // Without it, or with any service set, a failed check is the offline box.
     std::optional<FirstStartActions> firstStart = std::nullopt;
     bool demo = false;         // the services are the bundled stand-in: the title says so

@@ -5,7 +5,6 @@
 #include "app/Links.h"
 #include "app/SettingsDialog.h"
 #include "catalog/CatalogSearch.h"
-#include "platform/HostPath.h"
 #include "player/QtText.h"
 
 namespace tunelark {
@@ -19,7 +18,7 @@ std::optional<SearchMode> ModeOf(int index) {
 }
 
 QString HostFolder(const QString& folder) {
-    return QString::fromStdString(HostPath(ToText(folder)).string());
+    return QString::fromStdString(Settings().Paths().HostPath(ToText(folder)).string());
 }
 
 }  // namespace
@@ -117,7 +116,8 @@ void WindowCommands::DownloadRows(SearchMode mode, CatalogCommands::RowChoice ro
     catalog_.DownloadRows(Inputs(), mode, rows, ToText(quality),
                           {.resolveInterval = settings.resolveInterval,
                            .resolvesAtOnce = settings.maxActive,
-                           .playlist = settings.playlist});
+                           .playlist = settings.playlist,
+                           .paths = settings.Paths()});
 }
 
 bool WindowCommands::SeveralSelected() const {

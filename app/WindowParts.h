@@ -44,7 +44,7 @@ public:
     std::unique_ptr<DownloadStore> downloadList = OpenDownloadList(downloadListNote);
     DownloadQueue downloads{*downloadList, Settings().maxActive, CatalogDownloadHooks([] {
                                 const ServiceSettings now = Settings();
-                                return DownloadChoices{now.services, now.tags};
+                                return DownloadChoices{now.services, now.tags, now.Paths()};
                             }),
                             downloadSignals.Events()};
     // Hosted in "分组框7" and "分组框3" when the window has been created.

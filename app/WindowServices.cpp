@@ -27,16 +27,17 @@ void WindowServices::PlayMv(const Text& address, const MediaTags& tags) {
 // Two players never sound at once: the one starting pauses the other.
 void WindowServices::Play(PlayerControl& player, PlayerControl& other, const Text& address,
                           const MediaTags& tags) {
-    other.Controls().pause();
+    other.Control().Controls().pause();
+    MediaControl& control = player.Control();
     // The proxy saved at this moment, as every request's.
-    player.SetStreamProxy(Settings().services.proxy);
-    (void)player.URL(address);
+    control.SetStreamProxy(Settings().services.proxy);
+    (void)control.URL(address);
     playing_ = {.player = &player, .tags = tags, .serial = playing_.serial + 1};
     emit playingChanged();
 }
 
 void WindowServices::MvFullScreen() {
-    (void)state_.mvPlayer.fullScreen(true);
+    (void)state_.mvPlayer.Control().fullScreen(true);
 }
 
 void WindowServices::ShowMvPage() {

@@ -95,6 +95,7 @@ void CatalogCommandSet::DownloadRows(const CommandInputs& inputs, SearchMode mod
         .resolvesAtOnce = choices.resolvesAtOnce,
         .playlist = choices.playlist,
         .services = CurrentServices(),
+        .paths = choices.paths,
     };
     std::vector<BatchRow> rows;
     std::vector<uint64_t> rowIds;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "catalog/CatalogSearch.h"
+#include "platform/HostPath.h"
 #include "tags/MediaTags.h"
 #include "text/Text.h"
 
@@ -44,6 +45,7 @@ public:
         std::chrono::milliseconds resolveInterval{500};
         int32_t resolvesAtOnce = 3;
         bool playlist = true;
+        PathMap paths;
     };
     // "立即下载" with several result rows selected, "全部下载", and on MV rows "下载MV到本地" in
     // `quality` (the nearest lower where an MV lacks it): every row's song or MV, in the list's

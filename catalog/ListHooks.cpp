@@ -4,17 +4,18 @@
 
 namespace tunelark {
 
-DownloadHooks CatalogDownloadHooks(ServiceConfig services, bool tags,
+DownloadHooks CatalogDownloadHooks(ServiceConfig services, bool tags, PathMap paths,
                                    std::function<void(const SavedFile&)> saved) {
-    return CatalogDownloadHooks(
-        [choices = DownloadChoices{std::move(services), tags}] { return choices; },
-        std::move(saved));
+    return CatalogDownloadHooks([choices = DownloadChoices{std::move(services), tags,
+                                                           std::move(paths)}] { return choices; },
+                                std::move(saved));
 }
 
 DownloadHooks CatalogDownloadHooks(std::function<DownloadChoices()> choices,
                                    std::function<void(const SavedFile&)> saved) {
     DownloadHooks hooks;
     hooks.proxy = [choices] { return choices().services.proxy; };
+    hooks.paths = [choices] { return choices().paths; };
     hooks.freshAddress = [choices](const DownloadEntry& entry) -> Text {
         if (entry.pageLink.empty()) return {};
         const ServiceConfig current = choices().services;

@@ -14,14 +14,15 @@ namespace tunelark {
 // refusal of a reply that is a web page rather than media, as soon as its first bytes arrive;
 // and, on a saved song's or MV's complete file, the check, the naming after its real container
 // and the tags (when `tags`), whose outcome goes to `saved` when given (on the job's thread).
-// Every request goes through the services' proxy.
-[[nodiscard]] DownloadHooks CatalogDownloadHooks(ServiceConfig services, bool tags,
+// Every request goes through the services' proxy; drive-letter targets live where `paths` says.
+[[nodiscard]] DownloadHooks CatalogDownloadHooks(ServiceConfig services, bool tags, PathMap paths,
                                                  std::function<void(const SavedFile&)> saved = {});
 
 // What a download takes from the settings.
 struct DownloadChoices {
     ServiceConfig services;
     bool tags = true;
+    PathMap paths;
 };
 
 // As above, with the choices asked for each time a download needs them: the window hands in a

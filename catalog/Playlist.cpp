@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/AtomicFile.h"
-#include "platform/HostPath.h"
 #include "text/CodePage.h"
 
 namespace tunelark {
@@ -32,25 +31,26 @@ std::string RelativePath(const std::filesystem::path& file, const std::filesyste
 }  // namespace
 
 std::string ExtendedM3u(const std::vector<DownloadEntry>& entries,
-                        const std::filesystem::path& folder) {
+                        const std::filesystem::path& folder, const PathMap& paths) {
     std::string text = "#EXTM3U\n";
     for (const DownloadEntry& entry : entries) {
         const double seconds = entry.format.seconds;
         const long long whole = seconds > 0 ? std::llround(seconds) : -1;
         text += "#EXTINF:" + std::to_string(whole) + "," + OneLine(entry.artist) + " - " +
                 OneLine(entry.title) + "\n";
-        text += RelativePath(HostPath(entry.target).lexically_normal(), folder.lexically_normal()) +
+        text += RelativePath(paths.HostPath(entry.target).lexically_normal(),
+                             folder.lexically_normal()) +
                 "\n";
     }
     return text;
 }
 
 StepFailure WritePlaylist(const std::filesystem::path& file,
-                          const std::vector<DownloadEntry>& entries) {
+                          const std::vector<DownloadEntry>& entries, const PathMap& paths) {
     // Readable by all, as the songs beside it are: a music server may run as another user.
     using std::filesystem::perms;
     return WriteFileAtomically(
-        file, ExtendedM3u(entries, file.parent_path()),
+        file, ExtendedM3u(entries, file.parent_path(), paths),
         perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
 }
 

@@ -9,7 +9,6 @@
 #include "catalog/ListHooks.h"
 #include "catalog/Playlist.h"
 #include "catalog/RowTags.h"
-#include "platform/HostPath.h"
 #include "platform/Stop.h"
 #include "text/CodePage.h"
 #include "text/TextHelpers.h"
@@ -64,7 +63,7 @@ std::filesystem::path ResultBatch::PlaylistFile() const {
     Text name = CleanNamePart(request_.keyword);
     if (name.empty()) name = "playlist";
     if (request_.mode == SearchMode::Mv) name += " MV";
-    return HostPath(request_.folder) / (GbkToUtf8(name) + ".m3u8");
+    return request_.paths.HostPath(request_.folder) / (GbkToUtf8(name) + ".m3u8");
 }
 
 void ResultBatch::Run(std::stop_token stop) {
@@ -252,11 +251,11 @@ std::optional<DownloadEntry> ResultBatch::CompleteHere(const Text& pageLink,
                                                        const Text& quality) const {
     const DownloadKind kind =
         request_.mode == SearchMode::Mv ? DownloadKind::Mv : DownloadKind::Song;
-    const std::filesystem::path folder = FolderPath(HostPath(request_.folder));
+    const std::filesystem::path folder = FolderPath(request_.paths.HostPath(request_.folder));
     for (DownloadEntry& entry : queue_.Store().FindByPageLink(pageLink)) {
         if (entry.kind == kind && entry.quality == quality && entry.state == DownloadState::Done &&
-            FileIsThere(entry.target) &&
-            FolderPath(HostPath(entry.target).parent_path()) == folder) {
+            FileIsThere(entry.target, request_.paths) &&
+            FolderPath(request_.paths.HostPath(entry.target).parent_path()) == folder) {
             return std::move(entry);
         }
     }
@@ -268,7 +267,7 @@ void ResultBatch::Skip(size_t row, const DownloadEntry& kept) {
         std::lock_guard lock(mutex_);
         saved_[row] = kept;
     }
-    if (events_.skipped) events_.skipped(row, HostPath(kept.target));
+    if (events_.skipped) events_.skipped(row, request_.paths.HostPath(kept.target));
 }
 
 void ResultBatch::List(size_t row, DownloadEntry entry) {
@@ -303,12 +302,12 @@ void ResultBatch::WritePlaylistIfOver(std::unique_lock<std::mutex>& lock) {
     if (!walked_ || open_ > 0 || !request_.playlist) return;
     std::vector<DownloadEntry> entries;
     for (const auto& saved : saved_) {
-        if (saved && FileIsThere(saved->target)) entries.push_back(*saved);
+        if (saved && FileIsThere(saved->target, request_.paths)) entries.push_back(*saved);
     }
     if (entries.empty()) return;
     // Written under the lock: two ends at once must not race their renames with older lists.
     const std::filesystem::path file = PlaylistFile();
-    const StepFailure problem = WritePlaylist(file, entries);
+    const StepFailure problem = WritePlaylist(file, entries, request_.paths);
     lock.unlock();
     if (events_.playlist) events_.playlist(file, problem);
 }

@@ -38,6 +38,7 @@ struct BatchRequest {
     int32_t resolvesAtOnce = 3;
     bool playlist = true;
     ServiceConfig services;
+    PathMap paths;  // where the folder and the files are, when they name a drive
 };
 
 struct BatchRow {

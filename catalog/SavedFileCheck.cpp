@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/HostPath.h"
-
 namespace tunelark {
 namespace {
 
@@ -87,9 +85,8 @@ CommitStep CheckSavedFile(const DownloadEntry& entry, const std::filesystem::pat
         if (check.loudness) gain = TrackGain{check.loudness->trackGainDb, check.loudness->truePeak};
         said.tagging = WriteMissingTags(temporaryFile, {entry.artist, entry.title}, gain);
     }
-    CommitStep step;
-    if (!found.target.empty()) step.target = HostPath(found.target);
-    return step;
+    // The queue gives the file its new name (found.target), one no other result holds.
+    return {};
 }
 
 }  // namespace tunelark

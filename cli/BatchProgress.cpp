@@ -5,7 +5,6 @@
 #include "cli/Commands.h"
 #include "cli/ProgressBar.h"
 #include "download/KeptDownload.h"
-#include "platform/HostPath.h"
 
 namespace tunelark::cli {
 namespace {
@@ -13,13 +12,13 @@ namespace {
 // Redraws into a file or pipe this seldom, so a long batch leaves a readable log.
 constexpr std::chrono::seconds kLogEvery{5};
 
-std::string Line(const LiveFigures& figures) {
+std::string Line(const LiveFigures& figures, const PathMap& paths) {
     char percent[16] = "   ?%";
     if (figures.total > 0) {
         std::snprintf(percent, sizeof percent, "%4d%%",
                       static_cast<int>(figures.done * 100 / figures.total));
     }
-    const std::string name = HostPath(figures.target).filename().string();
+    const std::string name = paths.HostPath(figures.target).filename().string();
     return std::string(percent) + "  " + HumanBytes(static_cast<double>(figures.done)) + " of " +
            (figures.total > 0 ? HumanBytes(static_cast<double>(figures.total)) : "?") + "  " +
            HumanBytes(figures.bytesPerSecond) + "/s  " + name;
@@ -78,7 +77,7 @@ void BatchProgress::AlreadyHere(const std::filesystem::path& file) {
     std::fprintf(out_, "skipped: already here: %s\n", file.c_str());
 }
 
-void BatchProgress::Draw(const std::map<int64_t, LiveFigures>& live) {
+void BatchProgress::Draw(const std::map<int64_t, LiveFigures>& live, const PathMap& paths) {
     std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
     if (!terminal_ && now - lastDrawn_ < kLogEvery) return;
@@ -86,7 +85,7 @@ void BatchProgress::Draw(const std::map<int64_t, LiveFigures>& live) {
     ClearLocked();
     for (const auto& [id, figures] : live) {
         if (figures.state != DownloadState::Running) continue;
-        std::fprintf(out_, "%s\n", Line(figures).c_str());
+        std::fprintf(out_, "%s\n", Line(figures, paths).c_str());
         ++drawnLines_;
     }
     if (!terminal_) drawnLines_ = 0;

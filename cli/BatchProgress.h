@@ -27,7 +27,8 @@ public:
     void NotStarted(const std::string& what);
     // A download found complete already: counted as saved.
     void AlreadyHere(const std::filesystem::path& file);
-    void Draw(const std::map<int64_t, LiveFigures>& live);
+    // The running downloads, their files where `paths` puts them.
+    void Draw(const std::map<int64_t, LiveFigures>& live, const PathMap& paths);
     // Prints the summary; the exit status: 0 only when nothing failed.
     [[nodiscard]] int Finish();
 

@@ -10,7 +10,6 @@
 #include "download/KeptDownload.h"
 #include "download/MultiPartDownloader.h"
 #include "media/LoadedCheck.h"
-#include "platform/HostPath.h"
 #include "text/CodePage.h"
 
 namespace tunelark::cli {
@@ -26,7 +25,6 @@ void PrintSaved(const std::filesystem::path& file, const ProgressBar& bar, int64
 
 int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
                    const std::filesystem::path& saveAs, bool continueKept) {
-    if (!continueKept) MultiPartDownloader::DiscardKept(entry.target);
     ProgressBar bar(stderr);
     // The check (or what a plain address saved) needs the check's module at the end. Loading it
     // holds up every thread start in the process, so it waits for the first bytes written, when
@@ -42,6 +40,8 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
     std::optional<DownloadEnded> outcome;
     events.ended = [&outcome](const DownloadEnded& ended) { outcome = ended; };
     ListSession session(1, std::move(hooks), std::move(events));
+    const PathMap paths = session.Queue().Paths();
+    if (!continueKept) MultiPartDownloader::DiscardKept(entry.target, paths);
     const OrFailure<int64_t> added =
         session.Queue().Add(entry, [&](int32_t, int32_t status, int64_t total, int64_t done) {
             if (status != kReportProgress) return;
@@ -59,7 +59,7 @@ int DownloadToFile(const DownloadEntry& entry, DownloadHooks hooks,
     bar.Finish(done);
     auto listed = session.Store().Find(id);
     const Text& target = listed ? listed->target : entry.target;
-    const char* keptNote = MultiPartDownloader::HasKept(target)
+    const char* keptNote = MultiPartDownloader::HasKept(target, paths)
                                ? "; what arrived is kept: run the same command again to continue "
                                  "(or tunelark-cli resume)"
                                : "";

@@ -19,7 +19,6 @@
 #include "cli/GetItems.h"
 #include "cli/ItemRanges.h"
 #include "media/MediaFormat.h"
-#include "platform/HostPath.h"
 #include "platform/ServiceConfig.h"
 #include "tags/MediaTags.h"
 #include "text/CodePage.h"
@@ -54,10 +53,10 @@ bool EnsureFolder(const std::filesystem::path& folder) {
 
 // The folder as a system text: --dir as given, else the window's default; either is made when
 // missing.
-std::optional<Text> Folder(const std::optional<std::string>& given) {
+std::optional<Text> Folder(const std::optional<std::string>& given, const PathMap& paths) {
     if (given) return EnsureFolder(*given) ? std::optional(Utf8ToGbk(*given)) : std::nullopt;
-    return EnsureFolder(HostPath(kDefaultFolder)) ? std::optional(Text(kDefaultFolder))
-                                                  : std::nullopt;
+    return EnsureFolder(paths.HostPath(kDefaultFolder)) ? std::optional(Text(kDefaultFolder))
+                                                        : std::nullopt;
 }
 
 // The chosen quality: --quality when given (it must be there), else the best one found.
@@ -147,13 +146,15 @@ void PrintChecked(const DownloadEntry& planned, const SavedFile& said) {
 }
 
 // Downloads with the window's check and tagging (unless --no-tags), and says what they did.
-int Save(const DownloadEntry& download, bool tag, bool continueKept) {
+int Save(const DownloadEntry& download, const ServiceSettings& settings, bool tag,
+         bool continueKept) {
     std::optional<SavedFile> said;
     // The job runs the check on its own thread and is over when DownloadToFile returns.
-    const int status = DownloadToFile(
-        download,
-        CatalogDownloadHooks(Services(), tag, [&said](const SavedFile& found) { said = found; }),
-        {}, continueKept);
+    const int status =
+        DownloadToFile(download,
+                       CatalogDownloadHooks(settings.services, tag, settings.Paths(),
+                                            [&said](const SavedFile& found) { said = found; }),
+                       {}, continueKept);
     if (status != kExitOk || !said) return status;
     PrintChecked(download, *said);
     if (tag) PrintTagging(said->tagging);
@@ -192,11 +193,11 @@ int RunGet(const std::vector<std::string>& arguments) {
         if (const auto* problem = std::get_if<Failure>(&ranges)) return Usage(problem->reason);
         items = std::get<ItemRanges>(std::move(ranges));
     }
-    const auto folder = Folder(parsed->folder);
+    const ServiceSettings settings = Settings();
+    const auto folder = Folder(parsed->folder, settings.Paths());
     if (!folder) return kExitFailed;
 
     const Text keyword = Utf8ToGbk(parsed->words[0]);
-    const ServiceSettings settings = Settings();
     const ServiceConfig& services = settings.services;
     const auto fetched =
         FetchSearch(parsed->mv ? SearchMode::Mv : SearchMode::Music, keyword, services);
@@ -225,7 +226,7 @@ int RunGet(const std::vector<std::string>& arguments) {
     const auto download = parsed->mv ? MvDownload(row, *folder, keyword, parsed->quality, services)
                                      : SongDownload(row, *folder, keyword, services);
     if (!download) return kExitFailed;
-    return Save(*download, !parsed->noTags && settings.tags, !parsed->noContinue);
+    return Save(*download, settings, !parsed->noTags && settings.tags, !parsed->noContinue);
 }
 
 }  // namespace tunelark::cli

@@ -64,10 +64,12 @@ int GetItems(const std::vector<FoundRow>& rows, const std::vector<size_t>& picke
         .resolvesAtOnce = settings.maxActive,
         .playlist = settings.playlist && !arguments.noPlaylist,
         .services = settings.services,
+        .paths = settings.Paths(),
     };
     BatchProgress progress(stderr);
     ListSession session(settings.maxActive,
-                        CatalogDownloadHooks(settings.services, !arguments.noTags && settings.tags),
+                        CatalogDownloadHooks(settings.services, !arguments.noTags && settings.tags,
+                                             settings.Paths()),
                         progress.Events());
     const auto batch = ResultBatch::Make(session.Queue(), std::move(request), taken,
                                          TerminalEvents(taken, progress));
@@ -80,7 +82,7 @@ int GetItems(const std::vector<FoundRow>& rows, const std::vector<size_t>& picke
         walked.set_value();
     });
     while (walkedFuture.wait_for(kDrawEvery) != std::future_status::ready)
-        progress.Draw(session.Queue().Live());
+        progress.Draw(session.Queue().Live(), session.Queue().Paths());
     return WaitAndSum(session, progress, "the same command");
 }
 

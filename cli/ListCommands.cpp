@@ -11,7 +11,6 @@
 #include "cli/ListSession.h"
 #include "media/LoadedCheck.h"
 #include "media/MediaFormat.h"
-#include "platform/HostPath.h"
 #include "platform/ServiceConfig.h"
 #include "text/CodePage.h"
 
@@ -47,11 +46,11 @@ std::optional<BatchArguments> ParseBatchArguments(const std::vector<std::string>
 }
 
 // True when the list has the file complete from an earlier run, as `wget -nc` skips it.
-bool CompleteAlready(DownloadStore& store, const Text& target) {
-    const auto entry = store.FindByTarget(target);
+bool CompleteAlready(DownloadQueue& queue, const Text& target) {
+    const auto entry = queue.Store().FindByTarget(target);
     if (!entry || entry->state != DownloadState::Done) return false;
     std::error_code error;
-    const auto size = std::filesystem::file_size(HostPath(target), error);
+    const auto size = std::filesystem::file_size(queue.Paths().HostPath(target), error);
     return !error && static_cast<int64_t>(size) == entry->total;
 }
 
@@ -64,11 +63,12 @@ int RunList(const std::vector<std::string>& arguments) {
     }
     const auto store = OpenList();
     const auto entries = store->All();
+    const PathMap paths = Settings().Paths();
     // Oldest first, so the newest end up next to the prompt.
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        const std::filesystem::path file = HostPath(entry->target);
+        const std::filesystem::path file = paths.HostPath(entry->target);
         std::string note = entry->reason;
-        if (SavedFileGone(*entry)) {
+        if (SavedFileGone(*entry, paths)) {
             note = "the file is no longer there";
         }
         std::printf("%s\t%lld/%lld\t%s", GbkToUtf8(Text(StateText(entry->state))).c_str(),
@@ -91,7 +91,9 @@ int RunResume(const std::vector<std::string>& arguments) {
         return kExitUsage;
     }
     BatchProgress progress(stderr);
-    ListSession session(parsed->maxActive, CatalogDownloadHooks(Services(), Settings().tags),
+    const ServiceSettings settings = Settings();
+    ListSession session(parsed->maxActive,
+                        CatalogDownloadHooks(settings.services, settings.tags, settings.Paths()),
                         progress.Events());
     const int32_t count = session.Queue().ContinueOrphans();
     if (count == 0) {
@@ -137,8 +139,8 @@ int RunBatchDownload(const std::vector<std::string>& arguments) {
             Utf8ToGbk(line.path.empty() ? here.string() + "/"
                                         : (here / line.path).lexically_normal().string());
         entry.threads = parsed->threads;
-        if (CompleteAlready(session.Store(), entry.target)) {
-            progress.AlreadyHere(HostPath(entry.target));
+        if (CompleteAlready(session.Queue(), entry.target)) {
+            progress.AlreadyHere(session.Queue().Paths().HostPath(entry.target));
         } else if (const auto added = session.Queue().Add(entry);
                    const auto* failure = std::get_if<Failure>(&added)) {
             progress.NotStarted((line.path.empty() ? line.url : line.path) + ": " +

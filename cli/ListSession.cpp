@@ -8,10 +8,12 @@
 namespace tunelark::cli {
 namespace {
 
-// A command's downloads travel the way the settings said when it started.
+// A command's downloads travel, and land, the way the settings said when it started.
 DownloadSettings CommandDownloadSettings() {
+    const ServiceSettings now = Settings();
     DownloadSettings settings;
-    settings.proxy = Services().proxy;
+    settings.proxy = now.services.proxy;
+    settings.paths = now.Paths();
     return settings;
 }
 
@@ -55,7 +57,8 @@ void ListSession::Interrupt() {
 }
 
 int WaitAndSum(ListSession& session, BatchProgress& progress, const char* continuer) {
-    while (!session.Queue().WaitUntilIdleFor(kDrawEvery)) progress.Draw(session.Queue().Live());
+    while (!session.Queue().WaitUntilIdleFor(kDrawEvery))
+        progress.Draw(session.Queue().Live(), session.Queue().Paths());
     if (session.Interrupted()) {
         std::fprintf(stderr,
                      "tunelark-cli: interrupted; what was fetched is kept, and %s continues it\n",

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/Failure.h"
+#include "platform/HostPath.h"
 #include "platform/ProxySettings.h"
 #include "text/Text.h"
 
@@ -43,6 +44,8 @@ struct DownloadSettings {
     int64_t readBufferBytes = 256 * 1024;
     // How every request of a download travels; its caller's choice, from the settings it holds.
     ProxySettings proxy{};
+    // Where a drive-letter target lives; likewise the caller's.
+    PathMap paths{};
 };
 
 // The pause before the attempt after failed attempt number `attempt`: doubled each time.

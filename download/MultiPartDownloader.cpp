@@ -94,7 +94,7 @@ int32_t MultiPartDownloader::ReserveJobNumber() {
 OrFailure<std::unique_ptr<DownloadJob>> MultiPartDownloader::MakeJob(
     int32_t number, const Text& address, const Text& targetPath, int32_t threadLimit,
     ProgressCallback callback, BeforeCommit beforeCommit, JobOptions options, int32_t round) {
-    const std::filesystem::path target = HostPath(targetPath);
+    const std::filesystem::path target = settings_.paths.HostPath(targetPath);
     KeptDownload kept = options.continueKept ? LookForKept(target, kPartSize) : KeptDownload{};
     auto pool = std::make_unique<EasyPool>();
     // Kept parts: the runs for the others, whose first the probe asks for.
@@ -248,12 +248,12 @@ JobBeginning MultiPartDownloader::Beginning(int32_t jobNumber) const {
     return {};
 }
 
-void MultiPartDownloader::DiscardKept(const Text& targetPath) {
-    RemoveKept(HostPath(targetPath));
+void MultiPartDownloader::DiscardKept(const Text& targetPath, const PathMap& paths) {
+    RemoveKept(paths.HostPath(targetPath));
 }
 
-bool MultiPartDownloader::HasKept(const Text& targetPath) {
-    return LookForKept(HostPath(targetPath), kPartSize).record.has_value();
+bool MultiPartDownloader::HasKept(const Text& targetPath, const PathMap& paths) {
+    return LookForKept(paths.HostPath(targetPath), kPartSize).record.has_value();
 }
 
 std::vector<int32_t> MultiPartDownloader::JobTable() const {

@@ -80,9 +80,9 @@ public:
 
     // Removes what an unfinished download onto targetPath (a completed system path) kept: its
     // temporary file and part record. For a caller that drops the download for good.
-    static void DiscardKept(const Text& targetPath);
+    static void DiscardKept(const Text& targetPath, const PathMap& paths);
     // Whether an unfinished download onto targetPath kept bytes that a Start may continue.
-    [[nodiscard]] static bool HasKept(const Text& targetPath);
+    [[nodiscard]] static bool HasKept(const Text& targetPath, const PathMap& paths);
 
 private:
     int32_t ReserveJobNumber();

@@ -1,6 +1,5 @@
 #include "platform/HostPath.h"
 
-#include "platform/ServiceConfig.h"
 #include "text/CodePage.h"
 
 namespace tunelark {
@@ -13,15 +12,7 @@ bool HasDrivePrefix(const std::string& path) {
 
 }  // namespace
 
-std::filesystem::path DriveRoot() {
-    // The variable is looked at on every call, so that a test can point each case at a folder
-    // of its own; the file and the default are read once.
-    const auto root = ProcessEnvironment("TUNELARK_DRIVE_ROOT");
-    if (root && root->starts_with('/')) return *root;
-    return Settings().driveRoot;
-}
-
-std::filesystem::path HostPath(const Text& textPath) {
+std::filesystem::path PathMap::HostPath(const Text& textPath) const {
     std::string path = GbkToUtf8(textPath);
     for (char& c : path) {
         if (c == '\\') c = '/';
@@ -29,7 +20,7 @@ std::filesystem::path HostPath(const Text& textPath) {
     if (!HasDrivePrefix(path)) return std::filesystem::path(path);
     std::string rest = path.substr(2);
     while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-    return rest.empty() ? DriveRoot() : DriveRoot() / rest;
+    return rest.empty() ? driveRoot : driveRoot / rest;
 }
 
 }  // namespace tunelark

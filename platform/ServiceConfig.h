@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Failure.h"
+#include "platform/HostPath.h"
 #include "platform/ProxySettings.h"
 
 namespace tunelark {
@@ -51,6 +52,9 @@ struct ServiceSettings {
     // One line per value that was set aside (a file that cannot be read, an address that is
     // not http(s), a setting this program does not know), each naming where it came from.
     std::vector<std::string> reports;
+
+    // Where drive-letter paths live under these settings.
+    [[nodiscard]] PathMap Paths() const { return {driveRoot}; }
 };
 
 enum class SettingKind {

@@ -37,6 +37,9 @@ void MediaControl::Shutdown() {
     sink_ = {};
     mpv_.Reset();
     state_ = MediaState{};
+    observedPosition_.reset();
+    observedDuration_.reset();
+    bufferingCount_ = 0;
 }
 
 void MediaControl::ObserveProperties() {
@@ -90,6 +93,10 @@ void MediaControl::StartOrResume() {
     }
     mpv_.SetDouble("speed", 1);
     mpv_.SetFlag("pause", false);
+}
+
+void MediaControl::PausePlayback() {
+    mpv_.SetFlag("pause", true);
 }
 
 void MediaControl::StopPlayback() {

@@ -35,25 +35,38 @@ struct KeptValues {
 
 // The media player control: one mpv instance, either rendering into a native window (with its
 // on-screen controller) or headless. Lives on the GUI thread; its events are delivered there.
-// After Shutdown, or when mpv could not be created, every member reads 0/false/empty and
-// writes do nothing. The control's members and sub-objects keep the control's own names
-// (URL, playState, fullScreen, Controls, settings); everything else is named as the rest of
-// the tree names things, and never echoes a member's name in another case.
+// Without mpv (made without one, mpv refused to start, or mpv quit) every member reads
+// 0/false/empty and writes do nothing: this is the one place that rule lives. mpv ends when
+// its owner releases the control (or when mpv quits by itself), never earlier. The control's
+// members and sub-objects keep the control's own names (URL, playState, fullScreen, Controls,
+// settings); everything else is named as the rest of the tree names things, and never echoes
+// a member's name in another case.
+//
+// URL: writing it loads and plays the address (an empty one stops); it reads the address last
+// written. Read from mpv: playState, openState, status (from its events), versionInfo,
+// fullScreen (the hosting window carries it out; double-click and Esc work too),
+// stretchToFit, and the members of Controls(), CurrentMedia(), settings() and Network() as
+// their headers say. Kept as written and read back: enableContextMenu, uiMode ("none" and
+// "invisible" also hide the on-screen controller), windowlessVideo, settings().balance and
+// autoStart, Network().maxBandwidth. Reading false: isOnline (read-only: the player knows
+// nothing of the network), isRemote.
 class MediaControl final : public QObject {
     Q_OBJECT
 
 public:
+    // A control without mpv: for whoever needs one to read from when there is none.
+    MediaControl() = default;
     // videoWindow: the native window to render into, or 0 to run without video or audio output.
     explicit MediaControl(uint64_t videoWindow);
+    // Ends mpv, if it still runs.
     ~MediaControl() override;
-    // The deleter for shared ownership: safe even from inside one of the control's own events.
+    // The owner's deleter, and the way mpv is ended: at once, even from inside one of the
+    // control's own events (the object itself then goes once they are handed out).
     static void Release(MediaControl* control);
     MediaControl(const MediaControl&) = delete;
     MediaControl& operator=(const MediaControl&) = delete;
 
     [[nodiscard]] bool IsAlive() const { return static_cast<bool>(mpv_); }
-    // Stops playback and destroys the mpv instance (before the window it renders into goes).
-    void Shutdown();
     // Where the events go; an empty sink disconnects them.
     void SetEventSink(EventSink sink) { sink_ = std::move(sink); }
     // Raises an event of the control (the input events come from the window that hosts it).
@@ -61,7 +74,9 @@ public:
 
     // How the streams of the addresses loaded from now on travel (mpv takes http:// proxies
     // only, PlayerProxyAddress); direct until set.
-    void SetStreamProxy(ProxySettings proxy) { proxy_ = std::move(proxy); }
+    void SetStreamProxy(ProxySettings proxy) {
+        if (mpv_) proxy_ = std::move(proxy);
+    }
 
     // Members of the control; a read-write member writes the given value first, then reads.
     Text URL(std::optional<Text> value = {});
@@ -79,10 +94,10 @@ public:
     [[nodiscard]] bool isRemote() const;                   // reads false
 
     // The sub-objects, fetched for one call each.
-    [[nodiscard]] PlayerTransport Controls() { return PlayerTransport(this); }
-    [[nodiscard]] PlayerMedia CurrentMedia() { return PlayerMedia(this); }
-    [[nodiscard]] PlayerSettings settings() { return PlayerSettings(this); }
-    [[nodiscard]] PlayerNetwork Network() { return PlayerNetwork(this); }
+    [[nodiscard]] PlayerTransport Controls() { return PlayerTransport(*this); }
+    [[nodiscard]] PlayerMedia CurrentMedia() { return PlayerMedia(*this); }
+    [[nodiscard]] PlayerSettings settings() { return PlayerSettings(*this); }
+    [[nodiscard]] PlayerNetwork Network() { return PlayerNetwork(*this); }
 
     // A member kept as written: stores the value given, reads what is stored.
     template <class T>
@@ -101,7 +116,10 @@ public:
     // read waits for mpv's core); 0 when it has none.
     [[nodiscard]] double ObservedPosition() const { return observedPosition_.value_or(0); }
     [[nodiscard]] double ObservedDuration() const { return observedDuration_.value_or(0); }
+    // The transport, for Controls(): the one way each of play, pause, stop and fast forward
+    // reaches mpv. Playing loads the address again once it ended, stopped or failed.
     void StartOrResume();
+    void PausePlayback();
     void StopPlayback();
     void PlayFast();
 
@@ -115,6 +133,8 @@ signals:
     void seeked();
 
 private:
+    // Stops playback and destroys the mpv instance; what was observed goes with it.
+    void Shutdown();
     void Load(bool paused);
     // Applies uiMode and the kind of media to mpv's on-screen controller.
     void ShowController();

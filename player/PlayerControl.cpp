@@ -38,19 +38,20 @@ QWidget* PlayerControl::Create(QWidget* parent, int x, int y, int width, int hei
     control_->SetEventSink(
         [this](int32_t dispId, const EventArgs& args) { events_.Fire(dispId, args); });
     frame->Host(control_.get());
+    windowEnding_ = QObject::connect(frame->Surface(), &VideoSurface::videoWindowEnding,
+                                     frame->Surface(), [this] { EndControl(); });
     return frame;
 }
 
 void PlayerControl::EndControl() {
     events_.Clear();
-    if (!control_) return;
-    control_->SetEventSink({});
-    control_->Shutdown();
+    QObject::disconnect(windowEnding_);
+    // Release ends mpv at once, even when called from inside one of the control's events.
     control_.reset();
 }
 
-MediaControl* PlayerControl::Live() const {
-    return control_ && control_->IsAlive() ? control_.get() : nullptr;
+MediaControl& PlayerControl::Control() const {
+    return control_ ? *control_ : none_;
 }
 
 int PlayerControl::Place(std::size_t which, std::optional<int> value) {
@@ -109,88 +110,5 @@ void PlayerControl::Close() {
     EndControl();
     if (window_) window_->close();
 }
-
-void PlayerControl::SetStreamProxy(const ProxySettings& proxy) {
-    if (Live()) Live()->SetStreamProxy(proxy);
-}
-
-Text PlayerControl::URL(std::optional<Text> value) {
-    return Live() ? Live()->URL(std::move(value)) : Text{};
-}
-
-int32_t PlayerControl::playState() const {
-    return Live() ? Live()->playState() : 0;
-}
-
-int32_t PlayerControl::openState() const {
-    return Live() ? Live()->openState() : 0;
-}
-
-Text PlayerControl::status() const {
-    return Live() ? Live()->status() : Text{};
-}
-
-Text PlayerControl::versionInfo() const {
-    return Live() ? Live()->versionInfo() : Text{};
-}
-
-bool PlayerControl::isOnline(std::optional<bool> value) {
-    return Live() && Live()->isOnline(value);
-}
-
-bool PlayerControl::fullScreen(std::optional<bool> value) {
-    return Live() && Live()->fullScreen(value);
-}
-
-bool PlayerControl::enableContextMenu(std::optional<bool> value) {
-    return Live() && Live()->enableContextMenu(value);
-}
-
-Text PlayerControl::uiMode(std::optional<Text> value) {
-    return Live() ? Live()->uiMode(std::move(value)) : Text{};
-}
-
-bool PlayerControl::stretchToFit(std::optional<bool> value) {
-    return Live() && Live()->stretchToFit(value);
-}
-
-bool PlayerControl::windowlessVideo(std::optional<bool> value) {
-    return Live() && Live()->windowlessVideo(value);
-}
-
-bool PlayerControl::isRemote() const {
-    return Live() && Live()->isRemote();
-}
-
-// False, with nothing changed, when the control has no event with that identifier (or there
-// is no control).
-bool PlayerControl::Advise(int32_t dispId, EventCallback callback, std::intptr_t userValue) {
-    return events_.Advise(dispId, std::move(callback), userValue);
-}
-
-// Each registration names its event; the event table decides whether the control has it.
-#define TUNELARK_EVENT_REGISTRATION(Name, id)                                   \
-    bool PlayerControl::Name(EventCallback callback, std::intptr_t userValue) { \
-        return Advise(id, std::move(callback), userValue);                      \
-    }
-TUNELARK_EVENT_REGISTRATION(OpenStateChange, kOpenStateChange)
-TUNELARK_EVENT_REGISTRATION(PlayStateChange, kPlayStateChange)
-TUNELARK_EVENT_REGISTRATION(AudioLanguageChange, kAudioLanguageChange)
-TUNELARK_EVENT_REGISTRATION(StatusChange, kStatusChange)
-TUNELARK_EVENT_REGISTRATION(Buffering, kBuffering)
-TUNELARK_EVENT_REGISTRATION(Error, kError)
-TUNELARK_EVENT_REGISTRATION(PositionChange, kPositionChange)
-TUNELARK_EVENT_REGISTRATION(CdromMediaChange, kCdromMediaChange)
-TUNELARK_EVENT_REGISTRATION(MediaError, kMediaError)
-TUNELARK_EVENT_REGISTRATION(PlayerReconnect, kPlayerReconnect)
-TUNELARK_EVENT_REGISTRATION(Click, kClick)
-TUNELARK_EVENT_REGISTRATION(DoubleClick, kDoubleClick)
-TUNELARK_EVENT_REGISTRATION(KeyDown, kKeyDown)
-TUNELARK_EVENT_REGISTRATION(KeyPress, kKeyPress)
-TUNELARK_EVENT_REGISTRATION(KeyUp, kKeyUp)
-TUNELARK_EVENT_REGISTRATION(MouseDown, kMouseDown)
-TUNELARK_EVENT_REGISTRATION(MouseMove, kMouseMove)
-TUNELARK_EVENT_REGISTRATION(MouseUp, kMouseUp)
-#undef TUNELARK_EVENT_REGISTRATION
 
 }  // namespace tunelark

@@ -5,29 +5,23 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "player/EventTable.h"
 #include "player/MediaControl.h"
-#include "text/Text.h"
 
 namespace tunelark {
 
 // One embedded media player: its host window (a child of the given parent with the border
 // style's frame), the control inside it (one mpv instance, rendering into the window on an X11
 // display and headless elsewhere) and the callbacks registered for the control's events. It
-// alone owns the control and is the one place that ends mpv, before the window mpv draws into. An
-// omitted optional argument leaves the current value in place; a read-write member writes first,
-// then returns what it reads back. Before Create, after Close, or once the host window is gone,
-// reads give 0/false/empty and writes do nothing. GUI thread only.
-//
-// URL: writing it loads and plays the address (an empty one stops); it reads the address last
-// written. Read from mpv: playState, openState, status (from its events), versionInfo,
-// fullScreen (the main window goes full screen with only the player shown; double-click and
-// Esc work too), stretchToFit, and the members of Controls(), CurrentMedia(), settings() and
-// Network() as their headers say. Kept as written and read back: enableContextMenu, uiMode
-// ("none" and "invisible" also hide the on-screen controller), windowlessVideo,
-// settings().balance and autoStart, Network().maxBandwidth. Reading 0/false: isOnline
-// (read-only: the player knows nothing of the network), isRemote.
+// alone owns the control and is the one place that ends mpv, by releasing the control: on
+// Create, on Close, when the player goes, and when the host window's video window is about to
+// go, so that mpv always ends before the window it draws into. The control's members (URL,
+// playState, fullScreen, Controls(), settings(), ...) are reached through Control(); before
+// Create, after Close, or once the host window is gone, Control() gives a control without mpv,
+// which reads 0/false/empty and writes nothing. An omitted optional argument leaves the
+// current value in place. GUI thread only.
 //
 // libmpv needs LC_NUMERIC "C": the application sets it right after creating QApplication.
 class PlayerControl final {
@@ -60,62 +54,33 @@ public:
     // Drops the control and closes (deletes) the host window.
     void Close();
 
-    // MediaControl::SetStreamProxy.
-    void SetStreamProxy(const ProxySettings& proxy);
-    Text URL(std::optional<Text> value = {});
-    [[nodiscard]] int32_t playState() const;
-    [[nodiscard]] int32_t openState() const;
-    [[nodiscard]] Text status() const;
-    [[nodiscard]] Text versionInfo() const;
-    bool isOnline(std::optional<bool> value = {});
-    bool fullScreen(std::optional<bool> value = {});
-    bool enableContextMenu(std::optional<bool> value = {});
-    Text uiMode(std::optional<Text> value = {});
-    bool stretchToFit(std::optional<bool> value = {});
-    bool windowlessVideo(std::optional<bool> value = {});
-    [[nodiscard]] bool isRemote() const;
-    // The sub-objects; each does nothing and reads 0/empty without a control.
-    [[nodiscard]] PlayerTransport Controls() const { return PlayerTransport(Live()); }
-    [[nodiscard]] PlayerMedia CurrentMedia() const { return PlayerMedia(Live()); }
-    [[nodiscard]] PlayerSettings settings() const { return PlayerSettings(Live()); }
-    [[nodiscard]] PlayerNetwork Network() const { return PlayerNetwork(Live()); }
-
-    // Event registrations: true when the control has the event (see MediaEvents.h).
-    bool OpenStateChange(EventCallback callback, std::intptr_t userValue);
-    bool PlayStateChange(EventCallback callback, std::intptr_t userValue);
-    bool AudioLanguageChange(EventCallback callback, std::intptr_t userValue);
-    bool StatusChange(EventCallback callback, std::intptr_t userValue);
-    bool Buffering(EventCallback callback, std::intptr_t userValue);
-    bool Error(EventCallback callback, std::intptr_t userValue);
-    bool PositionChange(EventCallback callback, std::intptr_t userValue);
-    bool CdromMediaChange(EventCallback callback, std::intptr_t userValue);
-    bool MediaError(EventCallback callback, std::intptr_t userValue);
-    bool PlayerReconnect(EventCallback callback, std::intptr_t userValue);
-    bool Click(EventCallback callback, std::intptr_t userValue);
-    bool DoubleClick(EventCallback callback, std::intptr_t userValue);
-    bool KeyDown(EventCallback callback, std::intptr_t userValue);
-    bool KeyPress(EventCallback callback, std::intptr_t userValue);
-    bool KeyUp(EventCallback callback, std::intptr_t userValue);
-    bool MouseDown(EventCallback callback, std::intptr_t userValue);
-    bool MouseMove(EventCallback callback, std::intptr_t userValue);
-    bool MouseUp(EventCallback callback, std::intptr_t userValue);
+    // The control, or one without mpv when none is hosted: never keep the reference past a
+    // Create or Close. Its signals are for whoever follows its changes besides the
+    // registrations.
+    [[nodiscard]] MediaControl& Control() const;
+    // Registers the callback for the control's event dispId (MediaEvents.h; a later
+    // registration replaces an earlier one): true when the control has that event, false (and
+    // nothing changed) otherwise or when no control is hosted.
+    bool Advise(int32_t dispId, EventCallback callback, std::intptr_t userValue) {
+        return events_.Advise(dispId, std::move(callback), userValue);
+    }
 
     [[nodiscard]] QWidget* Window() const { return window_; }
-    // The control while it is alive, else nullptr: for whoever follows its changes (its signals)
-    // besides the event registrations.
-    [[nodiscard]] MediaControl* Live() const;
 
 private:
     // Reads one of x, y, width, height (0..3), or changes it alone and returns 1.
     int Place(std::size_t which, std::optional<int> value);
-    bool Advise(int32_t dispId, EventCallback callback, std::intptr_t userValue);
-    // Ends the control now and drops its registrations: mpv's video window is a child of the
-    // host window, so mpv must end before that window goes.
+    // Ends the control (and with it mpv) now and drops its registrations: mpv's video window
+    // is a child of the host window, so mpv must end before that window goes.
     void EndControl();
 
     QPointer<QWidget> window_;
     std::unique_ptr<MediaControl, void (*)(MediaControl*)> control_{nullptr,
                                                                     &MediaControl::Release};
+    // What Control() gives while none is hosted.
+    mutable MediaControl none_;
+    // The host window's word that its video window goes, while it hosts control_.
+    QMetaObject::Connection windowEnding_;
     EventTable events_;
 };
 

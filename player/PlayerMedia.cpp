@@ -27,7 +27,7 @@ Text NumberText(std::optional<double> value) {
 }  // namespace
 
 Text PlayerMedia::Utf8Property(const std::string& name) const {
-    const auto value = control_->Mpv().GetString(name.c_str());
+    const auto value = control_.Mpv().GetString(name.c_str());
     return value ? Utf8ToGbk(*value) : Text{};
 }
 
@@ -36,7 +36,7 @@ Text PlayerMedia::PlayerAttribute(const Text& lowerName) const {
     if (lowerName == "sourceurl") return sourceURL();
     if (lowerName == "duration") return NumberText(Number("duration"));
     if (lowerName == "filesize") {
-        const auto size = control_->Mpv().GetInt("file-size");
+        const auto size = control_.Mpv().GetInt("file-size");
         return size ? std::to_string(*size) : Text{};
     }
     const Text key = lowerName == "author" ? "artist" : lowerName;
@@ -45,21 +45,21 @@ Text PlayerMedia::PlayerAttribute(const Text& lowerName) const {
     return Utf8Property("metadata/by-key/" + GbkToUtf8(key));
 }
 
-MediaControl* PlayerMedia::Loaded() const {
-    return control_ && control_->State().phase == MediaPhase::Loaded ? control_ : nullptr;
+bool PlayerMedia::Loaded() const {
+    return control_.State().phase == MediaPhase::Loaded;
 }
 
 Text PlayerMedia::getItemInfo(const Text& attribute) const {
     if (!Loaded()) return {};
     const Text lowerName = FoldAsciiLetters(attribute);
-    const auto& kept = control_->Kept().itemInfo;
+    const auto& kept = control_.Kept().itemInfo;
     if (const auto found = kept.find(lowerName); found != kept.end()) return found->second;
     return PlayerAttribute(lowerName);
 }
 
 void PlayerMedia::setItemInfo(const Text& attribute, const Text& value) {
     if (!Loaded() || attribute.empty()) return;
-    control_->Kept().itemInfo[FoldAsciiLetters(attribute)] = value;
+    control_.Kept().itemInfo[FoldAsciiLetters(attribute)] = value;
 }
 
 Text PlayerMedia::getItemInfoByAtom(int32_t atom) const {
@@ -68,7 +68,7 @@ Text PlayerMedia::getItemInfoByAtom(int32_t atom) const {
     if (index < kPlayerAttributes.size()) return getItemInfo(kPlayerAttributes[index]);
     const std::string tag = "metadata/list/" + std::to_string(index - kPlayerAttributes.size());
     const Text key = Utf8Property(tag + "/key");
-    const auto& kept = control_->Kept().itemInfo;
+    const auto& kept = control_.Kept().itemInfo;
     if (const auto found = kept.find(FoldAsciiLetters(key)); found != kept.end())
         return found->second;
     return Utf8Property(tag + "/value");
@@ -76,12 +76,12 @@ Text PlayerMedia::getItemInfoByAtom(int32_t atom) const {
 
 int32_t PlayerMedia::attributeCount() const {
     if (!Loaded()) return 0;
-    const auto tags = control_->Mpv().GetInt("metadata/list/count").value_or(0);
+    const auto tags = control_.Mpv().GetInt("metadata/list/count").value_or(0);
     return Truncate(static_cast<double>(kPlayerAttributes.size() + std::max<int64_t>(tags, 0)));
 }
 
 std::optional<double> PlayerMedia::Number(const char* name) const {
-    return Loaded() ? control_->Mpv().GetDouble(name) : std::nullopt;
+    return Loaded() ? control_.Mpv().GetDouble(name) : std::nullopt;
 }
 
 Text PlayerMedia::durationString() const {

@@ -10,7 +10,7 @@ namespace tunelark {
 class MediaControl;
 
 // The control's "CurrentMedia" object: the media of the address last written, read while it
-// is loaded. With no control or no loaded media every read gives 0/empty.
+// is loaded. With no loaded media every read gives 0/empty.
 //
 // Attributes: "Title", "SourceURL", "Duration" (seconds) and "FileSize" (bytes) come from
 // the player; any other name is looked up in the media's own tags ("Author" as "artist").
@@ -18,7 +18,7 @@ class MediaControl;
 // setItemInfo keeps a value for the current media only; it wins over what the media says.
 class PlayerMedia final {
 public:
-    explicit PlayerMedia(MediaControl* control) : control_(control) {}
+    explicit PlayerMedia(MediaControl& control) : control_(control) {}
 
     [[nodiscard]] Text getItemInfo(const Text& attribute) const;
     void setItemInfo(const Text& attribute, const Text& value);
@@ -33,13 +33,12 @@ public:
     [[nodiscard]] Text sourceURL() const;
 
 private:
-    // The control while its media is loaded, else nullptr.
-    [[nodiscard]] MediaControl* Loaded() const;
+    [[nodiscard]] bool Loaded() const;
     [[nodiscard]] std::optional<double> Number(const char* name) const;
     [[nodiscard]] Text PlayerAttribute(const Text& lowerName) const;
     [[nodiscard]] Text Utf8Property(const std::string& name) const;
 
-    MediaControl* control_;  // not owned; may be null
+    MediaControl& control_;
 };
 
 }  // namespace tunelark

@@ -8,8 +8,8 @@
 namespace tunelark {
 
 std::optional<double> PlayerNetwork::Number(const char* name) const {
-    if (!control_ || control_->State().phase != MediaPhase::Loaded) return {};
-    return control_->Mpv().GetDouble(name);
+    if (control_.State().phase != MediaPhase::Loaded) return {};
+    return control_.Mpv().GetDouble(name);
 }
 
 int32_t PlayerNetwork::framesSkipped() const {
@@ -22,12 +22,11 @@ int32_t PlayerNetwork::encodedFrameRate() const {
 }
 
 int32_t PlayerNetwork::downloadProgress() const {
-    if (!control_ || control_->State().phase != MediaPhase::Loaded) return 0;
+    if (control_.State().phase != MediaPhase::Loaded) return 0;
     // Local files have no demuxer cache: all of them is there.
     const auto cached = Number("demuxer-cache-time");
     const auto length = Number("duration");
-    if (!cached ||
-        control_->Mpv().GetMapFlag("demuxer-cache-state", "eof-cached").value_or(false)) {
+    if (!cached || control_.Mpv().GetMapFlag("demuxer-cache-state", "eof-cached").value_or(false)) {
         return 100;
     }
     if (!length || *length <= 0) return 0;
@@ -35,9 +34,8 @@ int32_t PlayerNetwork::downloadProgress() const {
 }
 
 int32_t PlayerNetwork::maxBandwidth(std::optional<int32_t> value) {
-    if (!control_) return 0;
     if (value) value = std::max(*value, 0);
-    return control_->Keep(&KeptValues::maxBandwidth, value);
+    return control_.Keep(&KeptValues::maxBandwidth, value);
 }
 
 int32_t PlayerNetwork::bitRate() const {
@@ -50,9 +48,8 @@ int32_t PlayerNetwork::frameRate() const {
 }
 
 int32_t PlayerNetwork::bufferingTime(std::optional<int32_t> value) {
-    if (!control_) return 0;
-    if (value && *value >= 0) control_->Mpv().SetDouble("cache-pause-wait", *value / 1000.0);
-    const auto seconds = control_->Mpv().GetDouble("cache-pause-wait");
+    if (value && *value >= 0) control_.Mpv().SetDouble("cache-pause-wait", *value / 1000.0);
+    const auto seconds = control_.Mpv().GetDouble("cache-pause-wait");
     return seconds ? Truncate(*seconds * 1000) : 0;
 }
 
@@ -61,7 +58,7 @@ int32_t PlayerNetwork::bufferingProgress() const {
 }
 
 int32_t PlayerNetwork::bufferingCount() const {
-    return control_ ? control_->BufferingCount() : 0;
+    return control_.BufferingCount();
 }
 
 }  // namespace tunelark

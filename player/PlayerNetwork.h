@@ -7,8 +7,8 @@ namespace tunelark {
 
 class MediaControl;
 
-// The control's "Network" object: what is known about the stream being received. With no
-// control, or before media is loaded, every read gives 0.
+// The control's "Network" object: what is known about the stream being received. Before media
+// is loaded every read gives 0.
 //
 // From mpv: framesSkipped (dropped frames), encodedFrameRate (the container's frames per
 // second), frameRate (frames per hundred seconds, as measured), bitRate (audio + video, bits
@@ -19,7 +19,7 @@ class MediaControl;
 // receivedPackets, recoveredPackets, bandWidth.
 class PlayerNetwork final {
 public:
-    explicit PlayerNetwork(MediaControl* control) : control_(control) {}
+    explicit PlayerNetwork(MediaControl& control) : control_(control) {}
 
     [[nodiscard]] int32_t framesSkipped() const;
     [[nodiscard]] int32_t encodedFrameRate() const;
@@ -39,7 +39,7 @@ public:
 private:
     [[nodiscard]] std::optional<double> Number(const char* name) const;
 
-    MediaControl* control_;  // not owned; may be null
+    MediaControl& control_;
 };
 
 }  // namespace tunelark

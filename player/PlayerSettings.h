@@ -8,10 +8,10 @@ namespace tunelark {
 class MediaControl;
 
 // The control's "settings" object. Each member writes the given value first, then reads it
-// back; with no control nothing is written and every read gives 0/false.
+// back.
 class PlayerSettings final {
 public:
-    explicit PlayerSettings(MediaControl* control) : control_(control) {}
+    explicit PlayerSettings(MediaControl& control) : control_(control) {}
 
     // 0..100; values outside are clamped.
     int32_t volume(std::optional<int32_t> value = {});
@@ -24,7 +24,7 @@ public:
     bool autoStart(std::optional<bool> value = {});
 
 private:
-    MediaControl* control_;  // not owned; may be null
+    MediaControl& control_;
 };
 
 }  // namespace tunelark

@@ -8,11 +8,10 @@ namespace tunelark {
 
 class MediaControl;
 
-// The control's "Controls" object: the transport (play, pause, stop, ...) and the position. With no
-// control every call does nothing and reads 0/empty.
+// The control's "Controls" object: the transport (play, pause, stop, ...) and the position.
 class PlayerTransport final {
 public:
-    explicit PlayerTransport(MediaControl* control) : control_(control) {}
+    explicit PlayerTransport(MediaControl& control) : control_(control) {}
 
     void play();
     void pause();
@@ -26,7 +25,7 @@ public:
     double currentPosition(std::optional<double> value = {});
 
 private:
-    MediaControl* control_;  // not owned; may be null
+    MediaControl& control_;
 };
 
 }  // namespace tunelark

@@ -26,7 +26,7 @@ VideoSurface::VideoSurface(QWidget* parent, bool nativeWindow)
 }
 
 VideoSurface::~VideoSurface() {
-    if (control_) control_->Shutdown();
+    emit videoWindowEnding();
 }
 
 void VideoSurface::Attach(MediaControl* control) {
@@ -41,10 +41,10 @@ uint64_t VideoSurface::VideoWindow() {
 }
 
 bool VideoSurface::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::PlatformSurface && control_ &&
+    if (event->type() == QEvent::PlatformSurface &&
         static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
             QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
-        control_->Shutdown();
+        emit videoWindowEnding();
     }
     return QWidget::eventFilter(watched, event);
 }

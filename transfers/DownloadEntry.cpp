@@ -3,8 +3,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include "platform/HostPath.h"
-
 namespace tunelark {
 
 int64_t NowMillis() {
@@ -13,9 +11,9 @@ int64_t NowMillis() {
         .count();
 }
 
-bool FileIsThere(const Text& target) {
+bool FileIsThere(const Text& target, const PathMap& paths) {
     std::error_code error;
-    return std::filesystem::exists(HostPath(target), error);
+    return std::filesystem::exists(paths.HostPath(target), error);
 }
 
 std::string_view StateText(DownloadState state) {

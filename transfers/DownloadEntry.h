@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "media/MediaFormat.h"
+#include "platform/HostPath.h"
 #include "platform/ProcessMark.h"
 #include "text/Text.h"
 
@@ -56,12 +57,13 @@ struct DownloadEntry {
 // "下载完成", in GBK: the list's word for a finished download, which the result rows end at too.
 inline constexpr std::string_view kDoneText = "\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9";
 
-// Whether a file is at `target` (the list's name for it); false too when it cannot be looked at.
-[[nodiscard]] bool FileIsThere(const Text& target);
+// Whether a file is at `target` (the list's name for it, a system path mapped by `paths`);
+// false too when it cannot be looked at.
+[[nodiscard]] bool FileIsThere(const Text& target, const PathMap& paths);
 
 // Finished, but its file is no longer where it was saved (the user moved or deleted it).
-[[nodiscard]] inline bool SavedFileGone(const DownloadEntry& entry) {
-    return entry.state == DownloadState::Done && !FileIsThere(entry.target);
+[[nodiscard]] inline bool SavedFileGone(const DownloadEntry& entry, const PathMap& paths) {
+    return entry.state == DownloadState::Done && !FileIsThere(entry.target, paths);
 }
 
 // The state's word, in GBK: "排队中", "下载中", "已暂停", "下载完成", "下载失败".

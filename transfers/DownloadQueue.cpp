@@ -6,7 +6,6 @@
 
 #include "download/MultiPartDownloader.h"
 #include "download/SafeFileNames.h"
-#include "platform/HostPath.h"
 
 namespace tunelark {
 namespace {
@@ -25,7 +24,7 @@ Text NumberedName(const Text& target, int n) {
 // result is saved as "<name> (2).<ext>", or the next number free. A name held by the same result
 // is its own, continued or fetched again as before; a file the list does not know keeps the
 // first name's old meaning (it is replaced). Plain addresses keep the name they were given.
-Text DownloadQueue::NameOfItsOwn(const DownloadEntry& entry) const {
+Text DownloadQueue::NameOfItsOwn(const DownloadEntry& entry, const PathMap& paths) const {
     if (entry.pageLink.empty() || !HasExtension(entry.target)) return entry.target;
     // A whole list by one singer names every file alike: a batch may number hundreds.
     constexpr int kMostNames = 10'000;
@@ -33,11 +32,11 @@ Text DownloadQueue::NameOfItsOwn(const DownloadEntry& entry) const {
         Text name = n == 1 ? entry.target : NumberedName(entry.target, n);
         const auto listed = store_.FindByTarget(name);
         if (!listed) {
-            if (n == 1 || !FileIsThere(name)) return name;
+            if (n == 1 || !FileIsThere(name, paths)) return name;
             continue;
         }
         const bool same = listed->pageLink == entry.pageLink && listed->quality == entry.quality;
-        const bool vanished = SavedFileGone(*listed);
+        const bool vanished = SavedFileGone(*listed, paths);
         if (same || vanished) return name;
     }
     return entry.target;
@@ -104,7 +103,7 @@ OrFailure<int64_t> DownloadQueue::Add(DownloadEntry entry, ProgressCallback obse
                                       EntryEnded ended) {
     entry.reason.clear();
     entry.endedMs = 0;
-    entry.target = NameOfItsOwn(entry);
+    entry.target = NameOfItsOwn(entry, Paths());
     const OrFailure<int64_t> listed =
         List(entry, "the download list cannot be written, so it was not started");
     if (!std::holds_alternative<int64_t>(listed)) return listed;
@@ -125,7 +124,7 @@ OrFailure<int64_t> DownloadQueue::Add(DownloadEntry entry, ProgressCallback obse
 }
 
 OrFailure<int64_t> DownloadQueue::AddFailed(DownloadEntry entry, const std::string& reason) {
-    entry.target = NameOfItsOwn(entry);
+    entry.target = NameOfItsOwn(entry, Paths());
     const OrFailure<int64_t> listed = List(entry, "the download list cannot be written");
     if (!std::holds_alternative<int64_t>(listed)) return listed;
     entry.id = std::get<int64_t>(listed);
@@ -225,13 +224,13 @@ void DownloadQueue::EndRun(int64_t id, const RunResult& result) {
     // whoever waits for the queue finds both done.
     if (result.stopped && after == After::Remove) {
         writeProblem_.Note(store_.Remove(id));
-        MultiPartDownloader::DiscardKept(entry.target);
+        MultiPartDownloader::DiscardKept(entry.target, Paths());
     } else {
         Record(entry);
     }
     if (!result.stopped && events_.ended) {
         events_.ended(
-            {id, entry.state == DownloadState::Done, HostPath(entry.target), entry.reason});
+            {id, entry.state == DownloadState::Done, Paths().HostPath(entry.target), entry.reason});
     }
     if (!result.stopped) {
         for (const EntryEnded& ended : enders) ended(entry);
@@ -273,7 +272,7 @@ bool DownloadQueue::StopRun(int64_t id, After after) {
     Changed(lock);
     if (after == After::Remove) {
         writeProblem_.Note(store_.Remove(id));
-        MultiPartDownloader::DiscardKept(entry.target);
+        MultiPartDownloader::DiscardKept(entry.target, Paths());
     } else {
         Record(entry);
     }
@@ -309,7 +308,7 @@ bool DownloadQueue::Retry(int64_t id) {
     entry->reason.clear();
     entry->endedMs = 0;
     // A folder removed since is made again: the user asked for this file once more.
-    const std::filesystem::path file = HostPath(entry->target);
+    const std::filesystem::path file = Paths().HostPath(entry->target);
     std::error_code error;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
     Enqueue(id, std::move(*entry), {}, true);
@@ -321,7 +320,9 @@ bool DownloadQueue::Remove(int64_t id) {
     const auto entry = store_.Find(id);
     if (!entry || !Claim(id)) return false;
     // A finished file stays; only what an unfinished download left goes.
-    if (entry->state != DownloadState::Done) MultiPartDownloader::DiscardKept(entry->target);
+    if (entry->state != DownloadState::Done) {
+        MultiPartDownloader::DiscardKept(entry->target, Paths());
+    }
     const StepFailure failure = store_.Remove(id);
     writeProblem_.Note(failure);
     std::unique_lock lock(mutex_);

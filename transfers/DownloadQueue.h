@@ -39,6 +39,9 @@ struct DownloadHooks {
     // The proxy for a download about to start, so that a saved change reaches the next one;
     // when empty, the DownloadSettings' own.
     std::function<ProxySettings()> proxy;
+    // Where drive-letter targets live for what the queue does next (a download about to start,
+    // a removal), likewise; when empty, the DownloadSettings' own.
+    std::function<PathMap()> paths;
     // A fresh address for a song or an MV (its page link resolved again); "" when there is none.
     // May wait on the network; a stop of the download reaches it through CurrentStop().
     std::function<Text(const DownloadEntry&)> freshAddress;
@@ -143,6 +146,8 @@ public:
     // Changes whenever an entry is added, removed or changes state.
     [[nodiscard]] uint64_t Revision() const;
     [[nodiscard]] DownloadStore& Store() { return store_; }
+    // Where the list's drive-letter targets live now: the hooks' answer, else the settings'.
+    [[nodiscard]] PathMap Paths() const;
     // The queue's first failed list write, and the place for its callers' own.
     [[nodiscard]] ListWriteProblem& WriteProblem() { return writeProblem_; }
 
@@ -164,7 +169,7 @@ private:
     };
     // The name `entry` is saved under: its target, or a numbered one when another result holds
     // that name.
-    [[nodiscard]] Text NameOfItsOwn(const DownloadEntry& entry) const;
+    [[nodiscard]] Text NameOfItsOwn(const DownloadEntry& entry, const PathMap& paths) const;
     // Writes `entry` to the list as queued and ours; its id, or why not: `unwritten` when the
     // list refuses the write.
     [[nodiscard]] OrFailure<int64_t> List(const DownloadEntry& entry, const char* unwritten);
@@ -199,7 +204,8 @@ private:
     // entry.
     [[nodiscard]] JobOptions OptionsFor(const DownloadEntry& entry) const;
     [[nodiscard]] DownloadSettings SettingsForRun() const;
-    [[nodiscard]] BeforeCommit CommitStepFor(int64_t id, const DownloadEntry& entry);
+    [[nodiscard]] BeforeCommit CommitStepFor(int64_t id, const DownloadEntry& entry,
+                                             const PathMap& paths);
     void KeepFindings(int64_t id, CheckedFile found);
 
     DownloadStore& store_;

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "download/MultiPartDownloader.h"
-#include "platform/HostPath.h"
 #include "platform/Stop.h"
 #include "transfers/DownloadQueue.h"
 
@@ -75,15 +74,17 @@ DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& ent
     JobEnd end;
     RunResult result;
     {
-        MultiPartDownloader downloader(SettingsForRun(), shelf_);
+        const DownloadSettings settings = SettingsForRun();
+        MultiPartDownloader downloader(settings, shelf_);
         Text target = entry.target;
         const auto report = [&](int32_t job, int32_t status, int64_t total, int64_t done) {
             if (status == kReportProgress) NoteProgress(id, total, done);
             for (const auto& observer : observers) observer(job, status, total, done);
             if (status != kReportProgress) end.Tell(status);
         };
-        const int32_t job = downloader.Start(address, target, std::max(1, entry.threads), report, 1,
-                                             CommitStepFor(id, entry), OptionsFor(entry));
+        const int32_t job =
+            downloader.Start(address, target, std::max(1, entry.threads), report, 1,
+                             CommitStepFor(id, entry, settings.paths), OptionsFor(entry));
         if (target != entry.target) NoteTarget(id, target);
         if (job < 0) {
             if (stop.stop_requested()) return {kReportFailed, {}, true};
@@ -91,14 +92,14 @@ DownloadQueue::RunResult DownloadQueue::Run(int64_t id, const DownloadEntry& ent
             return {kReportFailed, downloader.FailureReason(1), false};
         }
         JobBeginning said = downloader.Beginning(job);
-        if (events_.began) events_.began(id, HostPath(target), said);
+        if (events_.began) events_.began(id, settings.paths.HostPath(target), said);
         // A job that starts over while it runs (its file changed on the server) says so once,
         // as a start that drops kept bytes does.
         const auto sayRestart = [&] {
             JobBeginning now = downloader.Beginning(job);
             if (now.restartReason.empty() || now.restartReason == said.restartReason) return;
             said = std::move(now);
-            if (events_.began) events_.began(id, HostPath(target), said);
+            if (events_.began) events_.began(id, settings.paths.HostPath(target), said);
         };
         const bool ended = end.Wait(stop, [&] {
             SaveProgress(id);
@@ -125,7 +126,12 @@ void DownloadQueue::NoteTarget(int64_t id, const Text& target) {
 DownloadSettings DownloadQueue::SettingsForRun() const {
     DownloadSettings settings = settings_;
     if (hooks_.proxy) settings.proxy = hooks_.proxy();
+    settings.paths = Paths();
     return settings;
+}
+
+PathMap DownloadQueue::Paths() const {
+    return hooks_.paths ? hooks_.paths() : settings_.paths;
 }
 
 JobOptions DownloadQueue::OptionsFor(const DownloadEntry& entry) const {
@@ -144,9 +150,10 @@ JobOptions DownloadQueue::OptionsFor(const DownloadEntry& entry) const {
     return options;
 }
 
-BeforeCommit DownloadQueue::CommitStepFor(int64_t id, const DownloadEntry& entry) {
+BeforeCommit DownloadQueue::CommitStepFor(int64_t id, const DownloadEntry& entry,
+                                          const PathMap& paths) {
     if (!hooks_.beforeCommit) return {};
-    return [this, id, entry](const std::filesystem::path& file, std::stop_token stop) {
+    return [this, id, entry, paths](const std::filesystem::path& file, std::stop_token stop) {
         // A start that found every part on disk comes here without fetching a byte.
         EndFetch(id);
         CheckedFile found;
@@ -157,8 +164,8 @@ BeforeCommit DownloadQueue::CommitStepFor(int64_t id, const DownloadEntry& entry
         if (!found.target.empty() && found.target != entry.target) {
             DownloadEntry renamed = entry;
             renamed.target = found.target;
-            found.target = NameOfItsOwn(renamed);
-            step.target = HostPath(found.target);
+            found.target = NameOfItsOwn(renamed, paths);
+            step.target = paths.HostPath(found.target);
         }
         KeepFindings(id, std::move(found));
         return step;

@@ -255,7 +255,7 @@ TEST(DownloadPageResponsiveTest, AnswersWhileAThousandRowsAreQueuedAndThePageSho
     } openAtTheEnd{finish};
     auto store = DownloadStore::Open(here + "/downloads.db").store;
     const ServiceConfig services{server.Url(""), server.Url(""), server.Url(""), server.Url("")};
-    DownloadQueue queue(*store, 1, CatalogDownloadHooks(services, false));
+    DownloadQueue queue(*store, 1, CatalogDownloadHooks(services, false, {}));
     RowStore results(SongColumn::kCount);
     RowStore qualities(MvQualityColumn::kCount);
     MainWindow window(results, qualities, queue);

@@ -23,6 +23,7 @@ class StartupTest : public testing::Test {
 protected:
     StartupTest() {
         setenv("TUNELARK_DRIVE_ROOT", drive_.path().toUtf8().constData(), 1);
+        (void)ReloadSettings();
         server_.Routes().Get("/probe", [](const httplib::Request&, httplib::Response& reply) {
             reply.set_content("ok", "text/plain");
         });
@@ -36,6 +37,7 @@ protected:
                         {.probeUrl = probeUrl,
                          .probeTimeout = 2s,
                          .defaultFolder = DefaultDownloadFolder(),
+                         .paths = Settings().Paths(),
                          .firstStart = std::move(firstStart)});
         return startup.OnWindowCreated();
     }
@@ -140,8 +142,8 @@ TEST_F(StartupTest, OnlineCreatesTheDefaultFolderAndChecksForUpdates) {
     ASSERT_NE(state_.songPlayer.Window(), nullptr);
     EXPECT_EQ(state_.songPlayer.Window()->parentWidget(), window_.Main().songPlayer);
     EXPECT_EQ(state_.songPlayer.Window()->geometry(), QRect(2, 8, 245, 104));
-    EXPECT_EQ(state_.songPlayer.settings().volume(), 100);
-    EXPECT_EQ(state_.mvPlayer.settings().volume(), 100);
+    EXPECT_EQ(state_.songPlayer.Control().settings().volume(), 100);
+    EXPECT_EQ(state_.mvPlayer.Control().settings().volume(), 100);
     // Skin 13 is on.
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               SkinEngine::Palette(kWindowSkin).color(QPalette::Window));

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/WindowCommands.h"
+#include "platform/ServiceConfig.h"
 #include "tests/app/RecordingCatalog.h"
 #include "tests/app/RecordingUi.h"
 #include "text/CodePage.h"
@@ -15,7 +16,10 @@ namespace {
 
 class WindowCommandsTest : public testing::Test {
 protected:
-    WindowCommandsTest() { setenv("TUNELARK_DRIVE_ROOT", drive_.path().toUtf8().constData(), 1); }
+    WindowCommandsTest() {
+        setenv("TUNELARK_DRIVE_ROOT", drive_.path().toUtf8().constData(), 1);
+        (void)ReloadSettings();
+    }
 
     MainPage& Main() { return window_.Main(); }
     void SetMode(int index) { Main().mode->setCurrentIndex(index); }

@@ -16,6 +16,7 @@
 #include "app/Startup.h"
 #include "app/WindowParts.h"
 #include "catalog/Rows.h"
+#include "platform/ServiceConfig.h"
 #include "tests/app/RecordingUi.h"
 #include "tests/app/SilentAddressServices.h"
 #include "tests/media/Mp3Bytes.h"
@@ -105,6 +106,7 @@ protected:
                              });
         server_.Start();
         setenv("TUNELARK_MV_BASE", Silent().Base().c_str(), 1);
+        (void)ReloadSettings();
         OpenWindow();
     }
 
@@ -118,7 +120,8 @@ protected:
             std::make_unique<Startup>(*qApp, State(), Window(), ui_, *update_,
                                       StartupSettings{.probeUrl = server_.Url("/probe"),
                                                       .probeTimeout = 5s,
-                                                      .defaultFolder = DefaultDownloadFolder()});
+                                                      .defaultFolder = DefaultDownloadFolder(),
+                                                      .paths = Settings().Paths()});
     }
 
     ProcessState& State() { return parts_->State(); }

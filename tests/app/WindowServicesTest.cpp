@@ -26,7 +26,7 @@ public:
 };
 
 bool WaitForPlayState(const PlayerControl& player, std::int32_t state) {
-    return QTest::qWaitFor([&] { return player.playState() == state; }, kWaitMs);
+    return QTest::qWaitFor([&] { return player.Control().playState() == state; }, kWaitMs);
 }
 
 // Headless players (offscreen) on local media, hosted where the window hosts them.

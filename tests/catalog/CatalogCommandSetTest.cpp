@@ -63,7 +63,7 @@ protected:
     RecordingWindow window_;
     WorkerThreads workers_;
     std::unique_ptr<DownloadStore> list_ = DownloadStore::InMemory();
-    DownloadQueue downloads_{*list_, 3, CatalogDownloadHooks(Config(), true)};
+    DownloadQueue downloads_{*list_, 3, CatalogDownloadHooks(Config(), true, {})};
     CatalogCommandSet commands_{results_, qualities_, window_,
                                 workers_, downloads_, [this] { return Config(); }};
 

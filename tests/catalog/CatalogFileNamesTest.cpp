@@ -50,10 +50,11 @@ TEST(FileNames, NoPieceLeavesTheFolder) {
     const Text folder = "/tmp/tunelark-folder";
     const Text pieces[] = {"..", "../..", "/etc/passwd", "..\\..\\..",  "\x81/..",
                            "",   ".",     "a/../../b",   Text(300, '/')};
+    const PathMap paths;
     for (const Text& artist : pieces) {
         for (const Text& keyword : pieces) {
-            const auto path = HostPath(SongFilePath(folder, artist, keyword));
-            EXPECT_EQ(path.parent_path(), HostPath(folder)) << artist << " / " << keyword;
+            const auto path = paths.HostPath(SongFilePath(folder, artist, keyword));
+            EXPECT_EQ(path.parent_path(), paths.HostPath(folder)) << artist << " / " << keyword;
             EXPECT_NE(path.filename(), "..");
         }
     }

@@ -77,7 +77,8 @@ protected:
                 .resolveInterval = {},
                 .resolvesAtOnce = 2,
                 .playlist = playlist,
-                .services = Config()};
+                .services = Config(),
+                .paths = {}};
     }
     // The list's entry of a file saved into the folder by name (as the catalogue names it).
     std::optional<DownloadEntry> Listed(const std::string& name) const {
@@ -98,7 +99,7 @@ protected:
     DownloadQueue queue_{
         *list_,
         3,
-        CatalogDownloadHooks(Config(), true),
+        CatalogDownloadHooks(Config(), true, {}),
         {},
         DownloadSettings{.partAttempts = 2, .retryBackoff = std::chrono::milliseconds(10)}};
 };
@@ -212,7 +213,7 @@ TEST_F(StandInEndToEnd, ASavedSongIsCheckedBeforeItIsDone) {
     EXPECT_EQ(test::TagsOf(file).artist, GbkToUtf8(artist));
     const auto saved = list_->All().front();
     EXPECT_EQ(saved.state, DownloadState::Done);
-    EXPECT_EQ(HostPath(saved.target), file);
+    EXPECT_EQ(PathMap{}.HostPath(saved.target), file);
     EXPECT_EQ(saved.format.container, "M4A");
     EXPECT_EQ(saved.format.audioCodec, "AAC");
     EXPECT_NEAR(saved.format.seconds, 30.0, 0.1);

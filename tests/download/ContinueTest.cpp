@@ -209,7 +209,7 @@ TEST_F(ContinueTest, BytesKeptUnderASecondTemporaryNameAreContinuedAndTheRestCle
     auto kept = ReadRecord(RecordPathOf(secondName));
     ASSERT_TRUE(std::holds_alternative<PartRecord>(kept));
     ASSERT_TRUE(std::filesystem::exists(RecordPathOf(Temporary())));
-    EXPECT_TRUE(MultiPartDownloader::HasKept(Target()));
+    EXPECT_TRUE(MultiPartDownloader::HasKept(Target(), {}));
 
     server_->SetFaults({.etag = kTag});
     ReportLog log;

@@ -230,13 +230,14 @@ TEST_F(DownloaderTest, PartsFollowTheRedirectedAddress) {
 
 TEST_F(DownloaderTest, ADriveLetterPathLandsUnderTheDriveRoot) {
     Serve(1000);
-    setenv("TUNELARK_DRIVE_ROOT", folder_.Path().c_str(), 1);
+    DownloadSettings settings = QuickSettings();
+    settings.paths = {folder_.Path()};
+    downloader_ = std::make_unique<MultiPartDownloader>(settings);
     std::filesystem::create_directories(folder_.Path() / "音乐下载地址");
     ReportLog log;
     Text target = Utf8ToGbk("D:\\音乐下载地址\\歌《凉凉》.MP3");
     ASSERT_GT(downloader_->Start(server_->Url(), target, 1, log.Callback(), 1), 0);
     ASSERT_EQ(log.WaitForEnd(), kReportDone);
-    unsetenv("TUNELARK_DRIVE_ROOT");
     EXPECT_TRUE(ReadFile(folder_.Path() / "音乐下载地址" / "歌《凉凉》.MP3") == body_);
 }
 

@@ -4,7 +4,9 @@
 #include <map>
 
 #include "platform/ConfigFile.h"
+#include "platform/HostPath.h"
 #include "platform/XdgFolder.h"
+#include "text/CodePage.h"
 
 namespace tunelark {
 namespace {
@@ -51,6 +53,26 @@ TEST(XdgFolderTest, TheProgramsOwnValuesWin) {
     SetProcessVariable("XDG_STATE_HOME", "");
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_STATE_HOME");
+}
+
+TEST(PathMapTest, ADrivePrefixLandsUnderTheRootGivenAndOtherPathsStay) {
+    const struct {
+        std::filesystem::path root;
+        const char* system;  // UTF-8 here, GBK when mapped
+        std::filesystem::path expected;
+    } cases[] = {
+        {"/srv/music", "D:\\音乐下载地址", "/srv/music/音乐下载地址"},
+        {"/srv/music", "d:/a\\b.MP3", "/srv/music/a/b.MP3"},
+        {"/srv/music", "D:", "/srv/music"},
+        {"/srv/music", "D:\\", "/srv/music"},
+        {"/srv/music", "/home/lark\\x.MP3", "/home/lark/x.MP3"},
+        {"/srv/music", "1:\\x", "1:/x"},
+        {"/other", "E:\\x\\y", "/other/x/y"},
+        {"", "D:\\a", "a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PathMap{c.root}.HostPath(Utf8ToGbk(c.system)), c.expected) << c.system;
+    }
 }
 
 }  // namespace

@@ -60,12 +60,12 @@ protected:
 };
 
 TEST_F(FullScreenTest, WritingFullScreenShowsOnlyThePlayerThenRestores) {
-    EXPECT_TRUE(player_.fullScreen(true));
+    EXPECT_TRUE(player_.Control().fullScreen(true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return CoversWindow(); }, kFullScreenWaitMs));
     EXPECT_FALSE(label_->isVisible());
     EXPECT_FALSE(button_->isVisible());
 
-    EXPECT_FALSE(player_.fullScreen(false));
+    EXPECT_FALSE(player_.Control().fullScreen(false));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Restored(); }, kFullScreenWaitMs));
 }
 
@@ -73,15 +73,15 @@ TEST_F(FullScreenTest, DoubleClickEntersAndEscapeLeaves) {
     auto* surface = player_.Window()->findChild<VideoSurface*>();
     QTest::mouseDClick(surface, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return CoversWindow(); }, kFullScreenWaitMs));
-    EXPECT_TRUE(player_.fullScreen());
+    EXPECT_TRUE(player_.Control().fullScreen());
 
     QTest::keyClick(surface, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Restored(); }, kFullScreenWaitMs));
-    EXPECT_FALSE(player_.fullScreen());
+    EXPECT_FALSE(player_.Control().fullScreen());
 }
 
 TEST_F(FullScreenTest, ClosingThePlayerInFullScreenRestoresTheWindow) {
-    player_.fullScreen(true);
+    player_.Control().fullScreen(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return CoversWindow(); }, kFullScreenWaitMs));
     player_.Close();
     EXPECT_TRUE(QTest::qWaitFor(
@@ -95,11 +95,11 @@ TEST(FullScreenWindowTest, TheWindowMayCloseWhileThePlayerIsFullScreen) {
     window->show();
     PlayerControl player;
     ASSERT_NE(player.Create(window.get(), 1, 9, 200, 100), nullptr);
-    player.fullScreen(true);
+    player.Control().fullScreen(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isFullScreen(); }, kFullScreenWaitMs));
     window.reset();
     EXPECT_EQ(player.Window(), nullptr);
-    EXPECT_FALSE(player.fullScreen());
+    EXPECT_FALSE(player.Control().fullScreen());
 }
 
 TEST(FullScreenWindowTest, APlayerOnAHiddenTabIsShownForFullScreen) {
@@ -116,12 +116,12 @@ TEST(FullScreenWindowTest, APlayerOnAHiddenTabIsShownForFullScreen) {
     ASSERT_NE(player.Create(back, 1, 9, 300, 200), nullptr);
     ASSERT_FALSE(player.Window()->isVisible());
 
-    player.fullScreen(true);
+    player.Control().fullScreen(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isFullScreen(); }, kFullScreenWaitMs));
     EXPECT_TRUE(player.Window()->isVisible());
     EXPECT_FALSE(front->isVisible());
 
-    player.fullScreen(false);
+    player.Control().fullScreen(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isFullScreen(); }, kFullScreenWaitMs));
     EXPECT_FALSE(player.Window()->isVisible());
     EXPECT_TRUE(front->isVisible());

@@ -37,57 +37,39 @@ TEST_F(PlayerHostTest, HostsTheControlInAChildWindowAtThePlaceGiven) {
     EXPECT_EQ(hosted->parentWidget(), &window_);
     EXPECT_EQ(hosted->geometry(), QRect(10, 20, 300, 200));
     EXPECT_TRUE(hosted->isVisible());
-    ASSERT_NE(player_.Live(), nullptr);
+    EXPECT_TRUE(player_.Control().IsAlive());
     EXPECT_EQ(player_.Window(), hosted);
 }
 
 TEST_F(PlayerHostTest, WithoutAParentNothingIsHostedAndTheFormerControlEnds) {
     Create();
-    const QPointer<MediaControl> former = player_.Live();
+    const QPointer<MediaControl> former = &player_.Control();
     EXPECT_EQ(player_.Create(nullptr, 0, 0, 50, 50), nullptr);
-    EXPECT_EQ(player_.Live(), nullptr);
-    EXPECT_FALSE(player_.Click(log_.Recorder(1), 0));
+    EXPECT_FALSE(player_.Control().IsAlive());
+    EXPECT_FALSE(player_.Advise(kClick, log_.Recorder(1), 0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return former.isNull(); }));
 }
 
 TEST_F(PlayerHostTest, EveryEventOfTheControlCanBeRegistered) {
-    EXPECT_FALSE(player_.Click(log_.Recorder(1), 0));  // nothing hosted yet
+    EXPECT_FALSE(player_.Advise(kClick, log_.Recorder(kClick), 0));  // nothing hosted yet
     QWidget* hosted = Create();
-    using Registration = bool (PlayerControl::*)(EventCallback, std::intptr_t);
-    const Registration all[] = {&PlayerControl::OpenStateChange,
-                                &PlayerControl::PlayStateChange,
-                                &PlayerControl::AudioLanguageChange,
-                                &PlayerControl::StatusChange,
-                                &PlayerControl::Buffering,
-                                &PlayerControl::Error,
-                                &PlayerControl::PositionChange,
-                                &PlayerControl::CdromMediaChange,
-                                &PlayerControl::MediaError,
-                                &PlayerControl::PlayerReconnect,
-                                &PlayerControl::DoubleClick,
-                                &PlayerControl::KeyDown,
-                                &PlayerControl::KeyPress,
-                                &PlayerControl::KeyUp,
-                                &PlayerControl::MouseDown,
-                                &PlayerControl::MouseMove,
-                                &PlayerControl::MouseUp,
-                                &PlayerControl::Click};
-    for (const Registration registration : all) {
-        EXPECT_TRUE((player_.*registration)(log_.Recorder(99), 0));
+    for (const int32_t id : kMediaEventIds) {
+        EXPECT_TRUE(player_.Advise(id, log_.Recorder(id), 0)) << id;
     }
-    ASSERT_TRUE(player_.Click(log_.Recorder(kClick), 0));
-    // Each registration reached its own event: a click reaches the last one for 6505 only.
+    // Each registration reached its own event: a click reaches the one for 6505 only.
     QTest::mouseClick(SurfaceOf(hosted), Qt::LeftButton);
     EXPECT_EQ(log_.Of(kClick).size(), 1u);
+    EXPECT_EQ(log_.Of(kMouseDown).size(), 1u);
+    EXPECT_TRUE(log_.Of(kDoubleClick).empty());
 }
 
 TEST_F(PlayerHostTest, EventsReachTheCallbackWithTheUserValueFirst) {
     QWidget* hosted = Create();
-    ASSERT_TRUE(player_.Click(log_.Recorder(kClick), 41));
-    ASSERT_TRUE(player_.MouseDown(log_.Recorder(kMouseDown), 42));
-    ASSERT_TRUE(player_.KeyDown(log_.Recorder(kKeyDown), 43));
-    ASSERT_TRUE(player_.KeyPress(log_.Recorder(kKeyPress), 44));
-    ASSERT_TRUE(player_.KeyUp(log_.Recorder(kKeyUp), 45));
+    ASSERT_TRUE(player_.Advise(kClick, log_.Recorder(kClick), 41));
+    ASSERT_TRUE(player_.Advise(kMouseDown, log_.Recorder(kMouseDown), 42));
+    ASSERT_TRUE(player_.Advise(kKeyDown, log_.Recorder(kKeyDown), 43));
+    ASSERT_TRUE(player_.Advise(kKeyPress, log_.Recorder(kKeyPress), 44));
+    ASSERT_TRUE(player_.Advise(kKeyUp, log_.Recorder(kKeyUp), 45));
     VideoSurface* surface = SurfaceOf(hosted);
 
     QTest::mouseClick(surface, Qt::LeftButton, Qt::ShiftModifier, QPoint(30, 40));
@@ -105,8 +87,8 @@ TEST_F(PlayerHostTest, EventsReachTheCallbackWithTheUserValueFirst) {
 
 TEST_F(PlayerHostTest, ALaterRegistrationReplacesTheEarlierOne) {
     QWidget* hosted = Create();
-    ASSERT_TRUE(player_.Click(log_.Recorder(1), 10));
-    ASSERT_TRUE(player_.Click(log_.Recorder(2), 20));
+    ASSERT_TRUE(player_.Advise(kClick, log_.Recorder(1), 10));
+    ASSERT_TRUE(player_.Advise(kClick, log_.Recorder(2), 20));
     QTest::mouseClick(SurfaceOf(hosted), Qt::LeftButton);
     EXPECT_TRUE(log_.Of(1).empty());
     ASSERT_EQ(log_.Of(2).size(), 1u);
@@ -115,12 +97,12 @@ TEST_F(PlayerHostTest, ALaterRegistrationReplacesTheEarlierOne) {
 
 TEST_F(PlayerHostTest, ASecondControlDisconnectsAndEndsTheFirst) {
     QWidget* first = Create();
-    const QPointer<MediaControl> firstControl = player_.Live();
-    ASSERT_TRUE(player_.Click(log_.Recorder(1), 0));
+    const QPointer<MediaControl> firstControl = &player_.Control();
+    ASSERT_TRUE(player_.Advise(kClick, log_.Recorder(1), 0));
 
     QWidget* second = Create();
     ASSERT_NE(second, first);
-    EXPECT_NE(player_.Live(), firstControl.data());
+    EXPECT_NE(&player_.Control(), firstControl.data());
     EXPECT_TRUE(QTest::qWaitFor([&] { return firstControl.isNull(); }));
     QTest::mouseClick(SurfaceOf(first), Qt::LeftButton);
     EXPECT_TRUE(log_.calls.empty());
@@ -128,7 +110,7 @@ TEST_F(PlayerHostTest, ASecondControlDisconnectsAndEndsTheFirst) {
     // The new control starts with no registrations of its own.
     QTest::mouseClick(SurfaceOf(second), Qt::LeftButton);
     EXPECT_TRUE(log_.calls.empty());
-    ASSERT_TRUE(player_.Click(log_.Recorder(2), 0));
+    ASSERT_TRUE(player_.Advise(kClick, log_.Recorder(2), 0));
     QTest::mouseClick(SurfaceOf(second), Qt::LeftButton);
     EXPECT_EQ(log_.Of(2).size(), 1u);
 }

@@ -105,8 +105,8 @@ void EmbedAndGoFullScreen() {
     songBox->show();
     PlayerControl songPlayer;
     ASSERT_NE(songPlayer.Create(songBox, 2, 8, 245, 104), nullptr);
-    const QPointer<MediaControl> song = songPlayer.Live();
-    ASSERT_NE(song, nullptr);
+    const QPointer<MediaControl> song = &songPlayer.Control();
+    ASSERT_TRUE(song->IsAlive());
     EXPECT_EQ(song->settings().playCount(50), 50);
     song->URL(media.Url("clip.mp3"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return song->playState() == kPlayPlaying; }, kWaitMs));
@@ -115,8 +115,8 @@ void EmbedAndGoFullScreen() {
 
     PlayerControl player;
     QWidget* hosted = player.Create(box, 1, 9, 485, 240);
-    const QPointer<MediaControl> control = player.Live();
-    ASSERT_NE(control, nullptr);
+    const QPointer<MediaControl> control = &player.Control();
+    ASSERT_TRUE(control->IsAlive());
     EXPECT_EQ(control->settings().volume(100), 100);
     EXPECT_EQ(control->settings().playCount(50), 50);  // keeps the picture moving throughout
     control->URL(media.Url("clip.mp4"));
@@ -129,7 +129,8 @@ void EmbedAndGoFullScreen() {
 
     // A real pointer over the video reaches the host (and through it the controller).
     int moves = 0;
-    ASSERT_TRUE(player.MouseMove([&](std::intptr_t, const EventArgs&) { ++moves; }, 0));
+    ASSERT_TRUE(player.Advise(
+        kMouseMove, [&](std::intptr_t, const EventArgs&) { ++moves; }, 0));
     QCursor::setPos(inWindow.center());
     QTest::qWait(100);
     QCursor::setPos(inWindow.center() + QPoint(0, 80));
@@ -171,15 +172,15 @@ void EmbedAndGoFullScreen() {
 
     // The song player's group box goes while its mpv still renders into it: mpv ends first.
     songBox->deleteLater();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !song->IsAlive(); }, kWaitMs));
-    EXPECT_EQ(song->playState(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !songPlayer.Control().IsAlive(); }, kWaitMs));
+    EXPECT_EQ(songPlayer.Control().playState(), 0);
 
     // Closing the window (as its close button does) destroys its native windows at once: mpv
     // must have ended by then, or its own teardown hits a window already gone (an X error
     // that ends the process).
     ASSERT_NE(window.windowHandle(), nullptr);
     window.windowHandle()->close();
-    EXPECT_FALSE(control->IsAlive());
+    EXPECT_FALSE(player.Control().IsAlive());
     EXPECT_FALSE(window.isVisible());
 }
 
