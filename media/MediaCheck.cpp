@@ -285,7 +285,7 @@ std::optional<MediaFormat> ProbeMedia(const std::filesystem::path& file) {
     const std::stop_source never;
     const std::stop_token stop = never.get_token();
     int error = 0;
-    const MediaInput input = OpenMediaInput(*source, stop, error);
+    const MediaInput input = OpenMediaInput(*source, stop, error, FormatProbe::Glance);
     if (!input.format) return {};
     AVFormatContext& format = *input.format;
     const int audio =

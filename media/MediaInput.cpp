@@ -30,7 +30,8 @@ std::string FfmpegError(int error) {
     return text;
 }
 
-MediaInput OpenMediaInput(MediaSource& source, const std::stop_token& stop, int& error) {
+MediaInput OpenMediaInput(MediaSource& source, const std::stop_token& stop, int& error,
+                          FormatProbe depth) {
     MediaInput input;
     input.io = source.MakeIo(stop);
     AVFormatContext* format = avformat_alloc_context();
@@ -46,6 +47,7 @@ MediaInput OpenMediaInput(MediaSource& source, const std::stop_token& stop, int&
     av_dict_set(&raw, "format_whitelist", kFormats, 0);
     av_dict_set(&raw, "protocol_whitelist", "none", 0);
     av_dict_set(&raw, "probesize", kProbeSize, 0);
+    if (depth == FormatProbe::Glance) av_dict_set(&raw, "formatprobesize", "262144", 0);
     av_dict_set(&raw, "analyzeduration", kAnalyzeMicroseconds, 0);
     av_dict_set(&raw, "max_streams", std::to_string(kMaxStreams).c_str(), 0);
     std::unique_ptr<AVDictionary, ffmpeg::FreeDictionary> options(raw);
