@@ -59,6 +59,9 @@ function(tunelark_test name)
         ENVIRONMENT_MODIFICATION
             "XDG_CONFIG_HOME=set:${CMAKE_BINARY_DIR}/test-config;XDG_STATE_HOME=set:${CMAKE_BINARY_DIR}/test-state/${name}"
         FIXTURES_REQUIRED test_state)
+    if(DEFINED TUNELARK_TEST_COST_${name})
+        set_tests_properties(${name} PROPERTIES COST ${TUNELARK_TEST_COST_${name}})
+    endif()
 endfunction()
 
 # The library of one folder: every .cpp in it. tunelark_folder_library(name DEPS ...).

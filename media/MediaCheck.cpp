@@ -281,11 +281,13 @@ MediaCheck CheckSource(MediaSource& source, MediaRole role, const std::stop_toke
 std::optional<MediaFormat> ProbeMedia(const std::filesystem::path& file) {
     std::string why;
     std::optional<MediaSource> source = MediaSource::OpenFile(file, why);
-    if (!source || SniffBytes(source->Bytes(0, kSniffBytes)) != ByteKind::Other) return {};
+    if (!source) return {};
+    const std::string first = source->Bytes(0, kSniffBytes);
+    if (SniffBytes(first) != ByteKind::Other) return {};
     const std::stop_source never;
     const std::stop_token stop = never.get_token();
     int error = 0;
-    const MediaInput input = OpenMediaInput(*source, stop, error, FormatProbe::Glance);
+    const MediaInput input = OpenMediaInput(*source, stop, error, GlanceBytes(first));
     if (!input.format) return {};
     AVFormatContext& format = *input.format;
     const int audio =

@@ -31,7 +31,7 @@ std::string FfmpegError(int error) {
 }
 
 MediaInput OpenMediaInput(MediaSource& source, const std::stop_token& stop, int& error,
-                          FormatProbe depth) {
+                          int64_t formatProbeBytes) {
     MediaInput input;
     input.io = source.MakeIo(stop);
     AVFormatContext* format = avformat_alloc_context();
@@ -47,7 +47,7 @@ MediaInput OpenMediaInput(MediaSource& source, const std::stop_token& stop, int&
     av_dict_set(&raw, "format_whitelist", kFormats, 0);
     av_dict_set(&raw, "protocol_whitelist", "none", 0);
     av_dict_set(&raw, "probesize", kProbeSize, 0);
-    if (depth == FormatProbe::Glance) av_dict_set(&raw, "formatprobesize", "262144", 0);
+    av_dict_set_int(&raw, "formatprobesize", formatProbeBytes, 0);
     av_dict_set(&raw, "analyzeduration", kAnalyzeMicroseconds, 0);
     av_dict_set(&raw, "max_streams", std::to_string(kMaxStreams).c_str(), 0);
     std::unique_ptr<AVDictionary, ffmpeg::FreeDictionary> options(raw);

@@ -1,5 +1,6 @@
 #include "media/MediaMagic.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -30,6 +31,21 @@ bool StartsLikeMedia(std::string_view first) {
     const bool mpegSync = first.size() >= 2 && static_cast<unsigned char>(first[0]) == 0xFF &&
                           (static_cast<unsigned char>(first[1]) & 0xE0) == 0xE0;
     return IsMp4(first) || mpegSync;
+}
+
+int64_t GlanceBytes(std::string_view first) {
+    constexpr int64_t kGlance = 128 * 1024;
+    int64_t tag = 0;
+    // "ID3", version, revision, flags, then the tag's size in four bytes of seven bits each.
+    if (first.size() >= 10 && first.substr(0, 3) == "ID3") {
+        const std::string_view size = first.substr(6, 4);
+        if (std::all_of(size.begin(), size.end(), [](char c) { return (c & 0x80) == 0; })) {
+            for (const char c : size) tag = tag << 7 | c;
+            const bool footer = (static_cast<unsigned char>(first[5]) & 0x10) != 0;
+            tag += footer ? 20 : 10;
+        }
+    }
+    return std::min(kWholeFormatProbe, tag + kGlance);
 }
 
 bool Mp4WithoutIndex(const MediaSource& source) {

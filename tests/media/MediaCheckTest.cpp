@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "media/MediaCheck.h"
 #include "tests/media/MediaTools.h"
+#include "tests/media/Mp3Bytes.h"
 
 namespace tunelark {
 namespace {
@@ -96,6 +98,30 @@ TEST(MediaCheckTest, SpectrumTellsATranscodeFromAFullBandFile) {
     EXPECT_TRUE(again.likelyTranscoded) << again.spectrumEndHz;
     EXPECT_GT(again.spectrumEndHz, 14000);
     EXPECT_LT(again.spectrumEndHz, 18000);
+}
+
+// What a plain download saved is looked for at a glance, not as far as FFmpeg would: a song
+// behind a tag longer than the glance (its cover) is still found, under a name that says
+// nothing, and noise is nothing.
+TEST(MediaCheckTest, AGlanceFindsASongBehindALargeTagAndNothingInNoise) {
+    const std::filesystem::path folder = test::ScratchFolder();
+    constexpr uint32_t kTagSize = 400 * 1024;
+    std::string tag("ID3\x04\x00\x00", 6);
+    for (int shift = 21; shift >= 0; shift -= 7) {
+        tag += static_cast<char>((kTagSize >> shift) & 0x7F);
+    }
+    tag.append(kTagSize, '\0');  // padding, as a tag keeps for later edits
+    test::WriteBytes(folder / "tagged", tag + test::Mp3Frames(200 * 1024));
+    const auto song = ProbeMedia(folder / "tagged");
+    ASSERT_TRUE(song.has_value());
+    EXPECT_EQ(song->container, "MP3");
+    EXPECT_EQ(song->sampleRate, 44100);
+
+    std::mt19937 random(7);
+    std::string noise(4 << 20, '\0');
+    for (char& byte : noise) byte = static_cast<char>(random());
+    test::WriteBytes(folder / "noise", noise);
+    EXPECT_FALSE(ProbeMedia(folder / "noise").has_value());
 }
 
 }  // namespace
