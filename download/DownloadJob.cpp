@@ -70,8 +70,18 @@ bool DownloadJob::SetState(JobState state) {
 }
 
 bool DownloadJob::StopThenRun() {
-    if (!SetState(JobState::Stopped)) return false;
-    SetState(JobState::Running);
+    {
+        std::lock_guard lock(mutex_);
+        if (successor_) return successor_->StopThenRun();
+        if (ended_) return false;
+        // The transfers under way stop (their token), while the job never reads as stopped:
+        // a worker, or the hand-out of the first runs, that looked at the state between a stop
+        // and a run took the stop for the job's end and left its run undone.
+        halt_.Set(true);
+        state_ = JobState::Running;
+        halt_.Set(HaltedLocked());
+    }
+    changed_.notify_all();
     return true;
 }
 
